@@ -1,0 +1,173 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace quorvel {
+
+// A colour as the program stores it: 0x00BBGGRR.
+using Colour = quint32;
+
+struct CellRange
+{
+    int startRow = -1;
+    int startColumn = -1;
+    int endRow = -1;
+    int endColumn = -1;
+
+    bool contains(int row, int column) const
+    {
+        return row >= startRow && row <= endRow && column >= startColumn && column <= endColumn;
+    }
+    bool operator==(const CellRange &) const = default;
+};
+
+enum FontStyle : int { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+
+// A cell's own format; unset parts fall back to the grid's defaults.
+struct CellFormat
+{
+    std::optional<int> fontSize;
+    int fontStyle = 0;
+    std::optional<Colour> textColour;
+    std::optional<Colour> backColour;
+
+    bool isDefault() const { return !fontSize && fontStyle == 0 && !textColour && !backColour; }
+    bool operator==(const CellFormat &) const = default;
+};
+
+// The table behind the main grid: cells, formats, merges, sizes, header counts and colours.
+// Rows and columns count from 0 with the header row and column included. Cell texts are kept
+// packed one string per row, so a view of hundreds of thousands of records stays small.
+class GridModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultColumnWidth = 64;
+    static constexpr int defaultRowHeight = 22;
+    static constexpr int defaultFontSize = 12;
+
+    explicit GridModel(QObject *parent = nullptr);
+
+    // Counts, headers included; never less than 1.
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int columnCount() const { return static_cast<int>(m_columnWidths.size()); }
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+
+    int headerRowCount() const { return m_headerRows; }
+    int headerColumnCount() const { return m_headerColumns; }
+    void setHeaderRowCount(int count);    // 0 or 1
+    void setHeaderColumnCount(int count); // 0 or 1
+
+    // "" for an empty cell or a place outside the grid; setting outside the grid is ignored.
+    QString getCell(int row, int column) const;
+    void setCell(int row, int column, const QString &text);
+    // Replaces every row from firstRow on with these rows (each at most columnCount texts),
+    // growing the grid when needed; one reset notification instead of one per cell.
+    void setRows(int firstRow, const std::vector<QStringList> &rows);
+
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int pixels);
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int pixels);
+
+    // A new row with the text in column 0 / a new column with the title in row 0 (its width
+    // fitted to the title); appended when the position is missing, in the header or past the end.
+    void insertRow(const QString &text, std::optional<int> beforeRow = std::nullopt);
+    void insertColumn(const QString &title, std::optional<int> beforeColumn = std::nullopt);
+    // Ignored outside the grid or when it is the only row (column) left.
+    void deleteRow(int row);
+    void deleteColumn(int column);
+
+    void clearCells(const CellRange &range);
+    // Empties every cell and drops cell formats and merges; counts, headers and grid-wide properties stay.
+    void resetGrid();
+
+    // A range with a negative or reversed corner is ignored; others are clipped to the grid.
+    void mergeCells(const CellRange &range);
+    void splitCell(int row, int column);
+    // The merge that covers the cell, if any.
+    std::optional<CellRange> mergeAt(int row, int column) const;
+    const std::vector<CellRange> &merges() const { return m_merges; }
+
+    // -1 outside the grid.
+    int fontSize(int row, int column) const;
+    int fontStyle(int row, int column) const;
+    qint64 textColour(int row, int column) const;
+    qint64 backColour(int row, int column) const;
+    void setFontSize(const CellRange &range, int size);
+    void setFontStyle(const CellRange &range, int style);
+    void setTextColour(const CellRange &range, Colour colour);
+    void setBackColour(const CellRange &range, Colour colour);
+    CellFormat cellFormat(int row, int column) const;
+    const std::map<std::pair<int, int>, CellFormat> &cellFormats() const { return m_formats; }
+    void setCellFormat(int row, int column, const CellFormat &format);
+
+    Colour gridLineColour() const { return m_gridLineColour; }
+    Colour gridBackColour() const { return m_gridBackColour; }
+    Colour gridTextColour() const { return m_gridTextColour; }
+    Colour headerBackColour() const { return m_headerBackColour; }
+    int gridLineWidth() const { return m_gridLineWidth; }
+    void setGridLineColour(Colour colour);
+    void setGridBackColour(Colour colour);
+    void setGridTextColour(Colour colour);
+    void setHeaderBackColour(Colour colour);
+    void setGridLineWidth(int pixels);
+
+    // Focus and selection, kept in step with the view; -1 when none.
+    int focusRow() const { return m_focusRow; }
+    int focusColumn() const { return m_focusColumn; }
+    void setFocus(int row, int column);
+    int selectionStartRow() const { return m_selection.startRow; }
+    int selectionStartColumn() const { return m_selection.startColumn; }
+    int selectionEndRow() const { return m_selection.endRow; }
+    int selectionEndColumn() const { return m_selection.endColumn; }
+    CellRange selection() const { return m_selection; }
+    // Normalised so that start <= end; a range of -1 clears the selection.
+    void setSelection(const CellRange &range);
+    // Selects that one cell; the focus does not move.
+    void selectCell(int row, int column);
+
+    // The grid's events, raised by the view (or by tests standing in for the user).
+    void raiseEditStarted() { Q_EMIT editStarted(); }
+    void raiseEditFinished() { Q_EMIT editFinished(); }
+    void raiseClicked(int x, int y) { Q_EMIT clicked(x, y); }
+
+Q_SIGNALS:
+    void editStarted();
+    void editFinished();
+    void clicked(int x, int y);
+
+    // For the view adapter.
+    void aboutToReset();
+    void wasReset();
+    void cellsChanged(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    void layoutChanged(); // sizes, colours, merges, header counts
+
+private:
+    // ... packed rows, formats, merges: see GridModel.cpp
+    std::vector<QString> m_rows;
+    std::vector<int> m_columnWidths;
+    std::map<std::pair<int, int>, CellFormat> m_formats;
+    std::vector<CellRange> m_merges;
+    int m_headerRows = 1;
+    int m_headerColumns = 1;
+    int m_rowHeight = defaultRowHeight;
+    Colour m_gridLineColour = 0xC0C0C0;
+    Colour m_gridBackColour = 0xFFFFFF;
+    Colour m_gridTextColour = 0x000000;
+    Colour m_headerBackColour = 0xE0E0E0;
+    int m_gridLineWidth = 1;
+    int m_focusRow = -1;
+    int m_focusColumn = -1;
+    CellRange m_selection;
+};
+
+} // namespace quorvel

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvel {
+
+class Database;
+
+// A field of a result row, in its column's own type.
+struct FieldValue
+{
+    enum class Type { Null, Text, Integer, Single, Double };
+
+    Type type = Type::Null;
+    QString text;
+    qint64 integer = 0;
+    double number = 0.0;
+
+    // As the grid shows it: text as stored, whole numbers in digits, doubles "%.13g",
+    // single-precision columns "%.6g", NULL as "".
+    QString toText() const;
+    // Numbers as they are, text read as a number, NULL as 0.
+    double toNumber() const;
+    bool isNull() const { return type == Type::Null; }
+};
+
+// A cursor over the rows of one query result, owned by its connection.
+class Recordset
+{
+public:
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    bool isBof() const;
+    bool isEof() const;
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+
+    int columnCount() const;
+    // Position 1 is the first column of the result.
+    FieldValue readField(int position) const;
+    // The field as the grid shows it, without building a FieldValue.
+    QString readText(int position) const;
+
+private:
+    friend class Database;
+    Recordset(Database *owner, sqlite3_stmt *statement);
+    void step();
+    void finalize();
+
+    Database *m_owner;
+    sqlite3_stmt *m_statement;
+    std::vector<int> m_columnTypes; // FieldValue::Type per column from its declared type, -1 if undeclared
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_hasRows = false;
+    // After moveLast the last row's values are kept here, since the statement has run past it.
+    std::vector<FieldValue> m_lastRow;
+    bool m_onLastRow = false;
+};
+
+// The single connection to an attendance database file (SQLCipher). A password is the file's
+// key; an empty password means a plain file. Values always travel as bound parameters.
+class Database
+{
+public:
+    static constexpr int maxOpenRecordsets = 30;
+
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Connects to an existing file. On success any previous connection is closed first; on
+    // failure (missing file, wrong password, damaged or foreign file) the previous connection
+    // stays as it was and nothing is left half-open.
+    bool openDatabase(const QString &path, const QString &password);
+    // Closes the connection and every recordset; harmless when nothing is open.
+    void closeDatabase();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString &path() const { return m_path; }
+
+    // The result positioned on its first row; nullptr when the text is empty, nothing is open,
+    // the statement fails or maxOpenRecordsets are open already. The caller closes it.
+    Recordset *query(const QString &sql, const QVariantList &values = {});
+    // Frees the recordset; nullptr is ignored.
+    void closeRecordset(Recordset *recordset);
+    int openRecordsetCount() const { return static_cast<int>(m_recordsets.size()); }
+
+    // True when the statement ran; a statement that matches no row is no error.
+    bool execute(const QString &sql, const QVariantList &values = {});
+    // The engine's message for the last failure, for tests and diagnostics; never shown.
+    const QString &lastError() const { return m_lastError; }
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    // Transactions and savepoints, for batches that must be wholly done or not at all.
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool savepoint(const QString &name);
+    bool release(const QString &name);
+    bool rollbackTo(const QString &name);
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    friend class Recordset;
+    bool prepare(const QString &sql, const QVariantList &values, sqlite3_stmt **statement);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QString m_lastError;
+    std::vector<std::unique_ptr<Recordset>> m_recordsets;
+};
+
+// Writes a name into SQL text as a quoted identifier ("a""b").
+QString quoteIdentifier(const QString &name);
+
+} // namespace quorvel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QVariantList>
+
+namespace quorvel {
+
+// Which records of a sheet: every condition that is set must hold. Year, month and day are
+// kept as typed; one that is not a whole number makes the statement fail, as a typed
+// number that the engine cannot read would.
+struct RecordCondition
+{
+    std::optional<QString> name;     // 姓名 = name
+    std::optional<QString> dateText; // 日期 = text
+    std::optional<QString> year;     // 年 = year
+    std::optional<QString> month;    // 月 = month
+    std::optional<QString> day;      // 日 = day
+
+    bool operator==(const RecordCondition &) const = default;
+};
+
+// A statement's text with its bound values.
+struct BoundSql
+{
+    QString sql;
+    QVariantList values;
+};
+
+// The query whose result the grid shows: every column of the sheet's records that meet the condition.
+struct RecordQuery
+{
+    QString sheet;
+    RecordCondition condition;
+
+    bool operator==(const RecordQuery &) const = default;
+};
+
+// " WHERE ..." (or "" when nothing is set) with its values; empty when a year, month or day
+// is not a whole number.
+std::optional<BoundSql> whereClause(const RecordCondition &condition);
+
+// SELECT * FROM the sheet, with the condition. Empty when the condition is unusable or the
+// sheet name is not a valid name.
+std::optional<BoundSql> selectRecords(const RecordQuery &query);
+
+} // namespace quorvel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+
+#include <QString>
+
+namespace quorvel {
+
+// The columns of a sheet table, in their order (position 1 is ID).
+namespace sheet {
+
+enum class ColumnType { Counter, Text, Double, Single, Integer };
+
+struct Column
+{
+    const char16_t *name;
+    ColumnType type;
+    int width; // characters, for text columns
+};
+
+inline constexpr std::array<Column, 12> columns{{
+    {u"ID", ColumnType::Counter, 0},
+    {u"姓名", ColumnType::Text, 20},
+    {u"日期", ColumnType::Text, 14},
+    {u"正班工时", ColumnType::Double, 0},
+    {u"加班工时", ColumnType::Double, 0},
+    {u"件数", ColumnType::Double, 0},
+    {u"旷工天数", ColumnType::Single, 0},
+    {u"迟到分钟", ColumnType::Single, 0},
+    {u"请假天数", ColumnType::Single, 0},
+    {u"年", ColumnType::Integer, 0},
+    {u"月", ColumnType::Integer, 0},
+    {u"日", ColumnType::Integer, 0},
+}};
+
+inline constexpr int maxNameLength = 64;
+
+// Not empty, at most maxNameLength characters, no control characters.
+bool isValidName(const QString &name);
+
+// True for the eight columns a user may edit through the grid (姓名 to 请假天数).
+bool isEditableColumn(const QString &name);
+
+// The CREATE TABLE statement: the columns above, ID as the engine's counter, and CHECK
+// constraints that refuse what is not a number in a number column and over-long texts.
+QString createStatement(const QString &sheetName);
+
+// Indexes on 姓名 and 日期, created when missing.
+QString createIndexStatements(const QString &sheetName);
+
+} // namespace sheet
+} // namespace quorvel

@@ -1,0 +1,122 @@
+#include "TestSupport.h"
+
+#include <QFile>
+
+#include "app/AppState.h"
+
+namespace quorvel::test {
+
+void ScriptedPrompter::inform(const QString &text, MessageIcon icon, const QString &title)
+{
+    messages.push_back({text, icon, title});
+}
+
+bool ScriptedPrompter::ask(const QString &text, MessageIcon icon, const QString &title)
+{
+    messages.push_back({text, icon, title});
+    if (answers.empty())
+        return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompter::inputText(const QString &prompt, const QString &title)
+{
+    messages.push_back({prompt, MessageIcon::None, title});
+    if (inputs.empty())
+        return std::nullopt;
+    auto answer = inputs.front();
+    inputs.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompter::chooseFile(FileDialogKind, const QString &title, const QString &,
+                                                    const QString &)
+{
+    fileTitles.push_back(title);
+    if (files.empty())
+        return std::nullopt;
+    auto answer = files.front();
+    files.pop_front();
+    return answer;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList result;
+    for (const auto &m : messages)
+        result << m.text;
+    return result;
+}
+
+void ScriptedModals::askPassword(AppState &state)
+{
+    ++passwordPrompts;
+    Login answer{true, {}};
+    if (!logins.empty()) {
+        answer = logins.front();
+        logins.pop_front();
+    }
+    state.loginCancelled = answer.cancel;
+    state.enteredPassword = answer.cancel ? QString() : answer.password;
+}
+
+void ScriptedModals::askNewSheet(AppState &state)
+{
+    ++newSheetPrompts;
+    NewSheet answer;
+    if (!newSheets.empty()) {
+        answer = newSheets.front();
+        newSheets.pop_front();
+    }
+    state.newSheetName = answer.name;
+    if (!answer.name.isEmpty()) {
+        state.newSheetPassword = answer.password;
+        state.newSheetDbPath = answer.dbPath;
+    }
+}
+
+std::optional<QString> MemoryCredentialStore::read(const QString &name)
+{
+    if (!m_available)
+        return std::nullopt;
+    auto it = entries.find(name);
+    if (it == entries.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool MemoryCredentialStore::write(const QString &name, const QString &secret)
+{
+    if (!m_available)
+        return false;
+    entries[name] = secret;
+    return true;
+}
+
+bool MemoryCredentialStore::remove(const QString &name)
+{
+    if (!m_available)
+        return false;
+    entries.erase(name);
+    return true;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "app/ModalPrompts.h"
+#include "app/PasswordStore.h"
+#include "app/Prompter.h"
+
+namespace quorvel::test {
+
+// A Prompter that records what the program showed and answers from queues.
+class ScriptedPrompter : public Prompter
+{
+public:
+    struct Shown
+    {
+        QString text;
+        MessageIcon icon;
+        QString title;
+    };
+
+    void inform(const QString &text, MessageIcon icon, const QString &title = {}) override;
+    bool ask(const QString &text, MessageIcon icon, const QString &title = {}) override;
+    std::optional<QString> inputText(const QString &prompt, const QString &title = {}) override;
+    std::optional<QString> chooseFile(FileDialogKind kind, const QString &title, const QString &filter,
+                                      const QString &defaultSuffix) override;
+
+    std::vector<Shown> messages;        // inform and ask, in order
+    std::deque<bool> answers;           // for ask; No when empty
+    std::deque<std::optional<QString>> inputs; // for inputText; cancelled when empty
+    std::deque<std::optional<QString>> files;  // for chooseFile; cancelled when empty
+    std::vector<QString> fileTitles;
+
+    // The texts shown, in order.
+    QStringList texts() const;
+};
+
+// Modal windows answered from queues: each call takes the next answer.
+class ScriptedModals : public ModalPrompts
+{
+public:
+    struct Login
+    {
+        bool cancel = false;
+        QString password;
+    };
+    struct NewSheet
+    {
+        QString name; // "" = cancelled
+        QString password;
+        QString dbPath;
+    };
+
+    void askPassword(AppState &state) override;
+    void askNewSheet(AppState &state) override;
+
+    std::deque<Login> logins;       // cancelled when empty
+    std::deque<NewSheet> newSheets; // cancelled when empty
+    int passwordPrompts = 0;
+    int newSheetPrompts = 0;
+};
+
+// A credential store held in memory, available or not.
+class MemoryCredentialStore : public CredentialStore
+{
+public:
+    explicit MemoryCredentialStore(bool available = true) : m_available(available) {}
+    bool available() override { return m_available; }
+    std::optional<QString> read(const QString &name) override;
+    bool write(const QString &name, const QString &secret) override;
+    bool remove(const QString &name) override;
+
+    std::map<QString, QString> entries;
+
+private:
+    bool m_available;
+};
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray readAll(const QString &path);
+bool writeAll(const QString &path, const QByteArray &bytes);
+
+} // namespace quorvel::test
