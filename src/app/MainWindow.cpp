@@ -1,0 +1,271 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "app/IniFile.h"
+#include "app/LoginWindow.h"
+#include "app/PasswordStore.h"
+#include "app/PromptDialog.h"
+#include "grid/GridModel.h"
+#include "grid/GridView.h"
+#include "store/BackupWindow.h"
+#include "store/Database.h"
+#include "store/NewSheetWindow.h"
+#include "store/OpenSheetWindow.h"
+#include "store/SheetCommands.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int designWidth = 605;
+constexpr int designHeight = 585;
+constexpr int designLeft = 50;
+constexpr int designTop = 50;
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowSetup setup)
+    : m_db(std::make_unique<Database>()),
+      m_gridModel(std::make_unique<GridModel>()),
+      m_headerModel(std::make_unique<GridModel>()),
+      m_ownPrompter(setup.prompter ? nullptr : std::make_unique<PromptDialog>(this)),
+      m_ownCredentials(setup.credentials ? nullptr : makeSystemCredentialStore()),
+      m_presetPassword(std::move(setup.presetPassword)),
+      m_runDir(setup.runDir),
+      m_ctx{m_state,
+            *m_db,
+            *m_gridModel,
+            setup.prompter ? *setup.prompter : *m_ownPrompter,
+            setup.modals ? *setup.modals : static_cast<ModalPrompts &>(*this),
+            *this,
+            setup.credentials ? *setup.credentials : *m_ownCredentials}
+{
+    setWindowTitle(QStringLiteral("Quorvel"));
+    setGeometry(designLeft, designTop, designWidth, designHeight);
+
+    m_gridView = new GridView(*m_gridModel, this);
+    m_gridView->setObjectName(QStringLiteral("高级表格1"));
+    setCentralWidget(m_gridView);
+
+    // The one-row grid laid over the header row while titles are edited.
+    m_headerModel->setRowCount(1);
+    m_headerModel->setHeaderRowCount(0);
+    m_headerModel->setHeaderColumnCount(0);
+    m_headerEditor = new GridView(*m_headerModel, m_gridView);
+    m_headerEditor->setObjectName(QStringLiteral("高级表格2"));
+    m_headerEditor->setGeometry(0, 0, 64, 32);
+    m_headerEditor->hide();
+
+    buildMenus();
+    buildToolbar();
+}
+
+MainWindow::~MainWindow()
+{
+    m_db->closeDatabase();
+}
+
+StartupOutcome MainWindow::start()
+{
+    return runStartup(m_ctx, m_runDir);
+}
+
+QAction *MainWindow::addCommand(QMenu *menu, const QString &caption, std::function<void()> command)
+{
+    QAction *action = menu->addAction(caption);
+    if (command)
+        connect(action, &QAction::triggered, this, std::move(command));
+    else
+        action->setEnabled(false); // its command is not in this version yet
+    m_actions.emplace(caption, action);
+    return action;
+}
+
+void MainWindow::buildMenus()
+{
+    const auto none = std::function<void()>();
+    auto commands = [this, none](QMenu *menu, std::initializer_list<const char16_t *> captions) {
+        for (const char16_t *caption : captions)
+            addCommand(menu, QString::fromUtf16(caption), none);
+    };
+
+    QMenu *data = menuBar()->addMenu(QStringLiteral("数据(&S)"));
+    addCommand(data, QStringLiteral("打开数据库"), [this] { sheets::switchDatabase(m_ctx); });
+    addCommand(data, QStringLiteral("关闭数据库"), [this] { sheets::closeDatabase(m_ctx); });
+    addCommand(data, QStringLiteral("另存数据库"), [this] { sheets::saveDatabaseAs(m_ctx); });
+    data->addSeparator();
+    addCommand(data, QStringLiteral("还原备份"), [this] { showBackupWindow(); });
+    data->addSeparator();
+    commands(data, {u"打印预览", u"打印"});
+
+    QMenu *sheet = menuBar()->addMenu(QStringLiteral("考勤(&K)"));
+    addCommand(sheet, QStringLiteral("新建考勤表"), [this] { sheets::newSheet(m_ctx); });
+    addCommand(sheet, QStringLiteral("打开考勤表"), [this] { openSheetCommand(); });
+    sheet->addSeparator();
+    commands(sheet, {u"添加员工考勤", u"添加工时", u"计算工资"});
+
+    QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
+    commands(records, {u"添加", u"删除", u"删除指定记录", u"清空考勤表"});
+
+    QMenu *table = menuBar()->addMenu(QStringLiteral("表格(&B)"));
+    commands(table, {u"打开", u"保存"});
+    table->addSeparator();
+    commands(table, {u"添加列", u"插入列", u"添加行", u"插入行"});
+    table->addSeparator();
+    commands(table, {u"删除行", u"删除列", u"清空"});
+    table->addSeparator();
+    commands(table, {u"单元格属性", u"合并单元格", u"分解单元格", u"编辑表头"});
+    QMenu *compute = table->addMenu(QStringLiteral("计算"));
+    commands(compute, {u"多列相加", u"多列相减", u"多列相乘", u"多列相除"});
+    compute->addSeparator();
+    commands(compute, {u"原值加上", u"原值减去", u"原值乘以", u"原值除以"});
+
+    QMenu *look = menuBar()->addMenu(QStringLiteral("界面(&J)"));
+    commands(look, {u"表格外观", u"上一皮肤", u"下一皮肤"});
+    m_actions.at(QStringLiteral("上一皮肤"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_actions.at(QStringLiteral("下一皮肤"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    commands(help, {u"使用说明", u"关于"});
+}
+
+void MainWindow::buildToolbar()
+{
+    m_toolbar = addToolBar(QStringLiteral("工具条1"));
+    m_toolbar->setObjectName(QStringLiteral("工具条1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    struct Button
+    {
+        int position;
+        const char16_t *tip;
+        QStyle::StandardPixmap icon;
+    };
+    const Button buttons[] = {
+        {1, u"新建考勤表", QStyle::SP_FileIcon},          {2, u"打开考勤表", QStyle::SP_DialogOpenButton},
+        {4, u"添加员工考勤", QStyle::SP_FileDialogNewFolder}, {5, u"添加工时", QStyle::SP_FileDialogDetailedView},
+        {6, u"删除记录", QStyle::SP_TrashIcon},            {7, u"查询", QStyle::SP_FileDialogContentsView},
+        {8, u"计算工资", QStyle::SP_FileDialogInfoView},   {10, u"打印", QStyle::SP_DialogSaveButton},
+    };
+    int position = 0;
+    for (const Button &button : buttons) {
+        for (; position < button.position; ++position) {
+            m_toolbarActions.emplace(position, m_toolbar->addSeparator());
+        }
+        QAction *action = m_toolbar->addAction(style()->standardIcon(button.icon), QString());
+        action->setToolTip(QString::fromUtf16(button.tip));
+        const int clicked = button.position;
+        connect(action, &QAction::triggered, this, [this, clicked] { toolbarClicked(clicked); });
+        m_toolbarActions.emplace(button.position, action);
+        position = button.position + 1;
+    }
+    // Buttons whose commands are not in this version yet.
+    for (int disabled : {4, 5, 6, 7, 8, 10})
+        m_toolbarActions.at(disabled)->setEnabled(false);
+}
+
+void MainWindow::toolbarClicked(int position)
+{
+    switch (position) {
+    case 1:
+        sheets::newSheet(m_ctx);
+        break;
+    case 2:
+        openSheetCommand();
+        break;
+    default:
+        break; // separators and commands not in this version
+    }
+}
+
+QAction *MainWindow::action(const QString &caption) const
+{
+    if (auto it = m_actions.find(caption); it != m_actions.end())
+        return it->second;
+    for (const auto &[position, action] : m_toolbarActions) {
+        if (action->toolTip() == caption && !action->isSeparator())
+            return action;
+    }
+    return nullptr;
+}
+
+QAction *MainWindow::toolbarAction(int position) const
+{
+    auto it = m_toolbarActions.find(position);
+    return it == m_toolbarActions.end() ? nullptr : it->second;
+}
+
+void MainWindow::openSheetCommand()
+{
+    if (!QFileInfo(m_state.dbPath).isFile()) {
+        m_ctx.prompter.inform(QStringLiteral("没有可打开的考勤！请新建后再操作。"), MessageIcon::None);
+        return;
+    }
+    showModeless(m_openSheetWindow, [this] { return new OpenSheetWindow(m_ctx, this); });
+}
+
+void MainWindow::showBackupWindow()
+{
+    showModeless(m_backupWindow, [this] { return new BackupWindow(m_ctx, this); });
+}
+
+// A window already open is brought to the front instead of opening a second one.
+void MainWindow::showModeless(QPointer<QDialog> &window, const std::function<QDialog *()> &make)
+{
+    if (!window)
+        window = make();
+    window->setModal(false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+int MainWindow::windowWidth() const
+{
+    return width();
+}
+
+void MainWindow::setWindowWidth(int newWidth)
+{
+    resize(newWidth, height());
+}
+
+void MainWindow::askPassword(AppState &state)
+{
+    if (m_presetPassword) {
+        // Given on the command line: used once, nothing remembered.
+        state.enteredPassword = *m_presetPassword;
+        state.loginCancelled = false;
+        m_presetPassword.reset();
+        return;
+    }
+    const IniFile ini = m_ctx.ini();
+    PasswordMemory memory(ini, m_ctx.credentials);
+    LoginWindow::ask(state, memory, this);
+}
+
+void MainWindow::askNewSheet(AppState &state)
+{
+    const IniFile ini = m_ctx.ini();
+    PasswordMemory memory(ini, m_ctx.credentials);
+    NewSheetWindow::ask(state, memory, m_ctx.prompter, this);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_db->closeDatabase();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace quorvel

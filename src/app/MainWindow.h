@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/MainShell.h"
+#include "app/ModalPrompts.h"
+#include "app/Startup.h"
+
+class QAction;
+class QDialog;
+class QMenu;
+class QToolBar;
+
+namespace quorvel {
+
+class CredentialStore;
+class Database;
+class GridModel;
+class GridView;
+class Prompter;
+
+// What the program hands the main window; tests put scripted parts in place of the real ones.
+struct MainWindowSetup
+{
+    QString runDir;
+    // Given on the command line instead of asked for; nothing is remembered then.
+    std::optional<QString> presetPassword;
+    Prompter *prompter = nullptr;         // null: real message boxes
+    ModalPrompts *modals = nullptr;       // null: the real password and new-sheet windows
+    CredentialStore *credentials = nullptr; // null: the system's credential store
+};
+
+class MainWindow : public QMainWindow, public MainShell, public ModalPrompts
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(MainWindowSetup setup);
+    ~MainWindow() override;
+
+    // The start-up sequence; the caller shows the window unless it says to exit.
+    StartupOutcome start();
+
+    AppContext &context() { return m_ctx; }
+    GridView *grid() const { return m_gridView; }
+    // The menu item or toolbar button with this caption or tool tip.
+    QAction *action(const QString &caption) const;
+    QToolBar *toolbar() const { return m_toolbar; }
+    QAction *toolbarAction(int position) const;
+    // Runs the command of a toolbar position; separators and unknown positions do nothing.
+    void toolbarClicked(int position);
+
+    // MainShell
+    void setCaption(const QString &caption) override;
+    int windowWidth() const override;
+    void setWindowWidth(int width) override;
+
+    // ModalPrompts
+    void askPassword(AppState &state) override;
+    void askNewSheet(AppState &state) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    QAction *addCommand(QMenu *menu, const QString &caption, std::function<void()> command);
+    void openSheetCommand();
+    void showBackupWindow();
+    void showModeless(QPointer<QDialog> &window, const std::function<QDialog *()> &make);
+
+    AppState m_state;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<GridModel> m_gridModel;
+    std::unique_ptr<GridModel> m_headerModel;
+    std::unique_ptr<Prompter> m_ownPrompter;
+    std::unique_ptr<CredentialStore> m_ownCredentials;
+    std::optional<QString> m_presetPassword;
+    QString m_runDir;
+    AppContext m_ctx;
+
+    GridView *m_gridView = nullptr;
+    GridView *m_headerEditor = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    std::map<QString, QAction *> m_actions;
+    std::map<int, QAction *> m_toolbarActions;
+    QPointer<QDialog> m_openSheetWindow;
+    QPointer<QDialog> m_backupWindow;
+};
+
+} // namespace quorvel

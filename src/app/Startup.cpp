@@ -1,0 +1,96 @@
+#include "app/Startup.h"
+
+#include <QFileInfo>
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "app/IniFile.h"
+#include "app/ModalPrompts.h"
+#include "app/Prompter.h"
+#include "common/Clock.h"
+#include "common/Numbers.h"
+#include "grid/GridModel.h"
+#include "platform/RunDirectory.h"
+#include "store/Backups.h"
+#include "store/Database.h"
+#include "store/RecordView.h"
+#include "store/SheetCommands.h"
+#include "store/SheetSchema.h"
+
+namespace quorvel {
+
+void initialisePaths(AppContext &ctx, const QString &runDir)
+{
+    AppState &state = ctx.state;
+    state.runDir = runDir;
+    state.iniPath = platform::pathIn(runDir, QStringLiteral("kqbpz.ini"));
+    state.dbPath = config::read(ctx.ini(), config::currentDatabase,
+                                platform::pathIn(runDir, QString::fromUtf16(backups::defaultDatabaseName)));
+}
+
+StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupHooks &hooks)
+{
+    AppState &state = ctx.state;
+    initialisePaths(ctx, runDir);
+    const IniFile ini = ctx.ini();
+
+    if (ctx.grid.rowCount() < initialGridRows)
+        ctx.grid.setRowCount(initialGridRows);
+    recordview::setRecordColumns(ctx.grid, ctx.shell, false);
+
+    const QString skin = config::read(ini, config::skin);
+    if (skin != QStringLiteral("0") && hooks.applySkin)
+        hooks.applySkin(static_cast<int>(numbers::textToInteger(skin)));
+
+    QString password;
+    if (QFileInfo(state.dbPath).isFile()) {
+        state.sheetName = config::read(ini, config::currentSheet);
+        ctx.modals.askPassword(state);
+        password = state.enteredPassword;
+    } else {
+        sheets::newSheet(ctx);
+        if (!QFileInfo(state.dbPath).isFile())
+            return StartupOutcome::Exit;
+        const QStringList names = sheets::listCurrentSheets(ctx, QString());
+        if (!names.isEmpty())
+            state.sheetName = names.first();
+        ctx.db.closeDatabase();
+        password = state.newSheetPassword;
+    }
+    if (state.loginCancelled)
+        return StartupOutcome::Exit;
+
+    recordview::showSheetTitle(ctx, false);
+
+    StartupOutcome outcome = StartupOutcome::Running;
+    if (sheets::openCurrent(ctx, state.dbPath, password)) {
+        // Sheets made before the indexes existed get them now; a missing sheet simply fails.
+        if (sheet::isValidName(state.sheetName)) {
+            for (const QString &statement : sheet::createIndexStatements(state.sheetName))
+                ctx.db.execute(statement);
+        }
+        RecordCondition thisMonth;
+        thisMonth.month = QString::number(clock::today().month());
+        state.lastQuery = RecordQuery{state.sheetName, thisMonth};
+        Recordset *records = nullptr;
+        if (const auto statement = selectRecords(*state.lastQuery))
+            records = ctx.db.query(statement->sql, statement->values);
+        if (records && !records->isEof())
+            recordview::loadRecords(ctx.grid, ctx.shell, ctx.db, records);
+        else
+            ctx.db.closeRecordset(records);
+    } else {
+        ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
+        state.lastQuery.reset();
+        outcome = StartupOutcome::DatabaseFailed;
+    }
+
+    if (hooks.applyAppearance)
+        hooks.applyAppearance();
+    if (hooks.startUpdateCheck)
+        hooks.startUpdateCheck();
+    return outcome;
+}
+
+} // namespace quorvel
