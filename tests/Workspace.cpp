@@ -1,0 +1,45 @@
+#include "Workspace.h"
+
+#include "app/Startup.h"
+#include "common/DateText.h"
+#include "store/DatabaseFiles.h"
+#include "store/RecordView.h"
+
+namespace quorvel::test {
+
+Workspace::Workspace()
+{
+    initialisePaths(ctx, dir.path());
+    grid.setRowCount(initialGridRows);
+    recordview::setRecordColumns(grid, shell, false);
+}
+
+bool Workspace::makeDatabase(const QString &fileName, const QString &sheet, const QString &password,
+                             const std::vector<Record> &records)
+{
+    const QString file = path(fileName);
+    if (!dbfiles::createDatabaseWithSheet(file, sheet, password))
+        return false;
+    Database fill;
+    if (!fill.openDatabase(file, password))
+        return false;
+    for (const Record &r : records) {
+        const bool ok = fill.execute(
+            QStringLiteral("INSERT INTO %1 (姓名, 日期, 正班工时, 年, 月, 日) VALUES (?, ?, ?, ?, ?, ?)")
+                .arg(quoteIdentifier(sheet)),
+            {r.name, dateText(r.year, r.month, r.day), r.regular, r.year, r.month, r.day});
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QStringList Workspace::shownNames() const
+{
+    QStringList names;
+    for (int row = 1; row < grid.rowCount() && !grid.getCell(row, 0).isEmpty(); ++row)
+        names << grid.getCell(row, 1);
+    return names;
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/MainShell.h"
+#include "grid/GridModel.h"
+#include "store/Database.h"
+
+namespace quorvel::test {
+
+// A run directory in a temporary folder with every part a command needs: real database and
+// grid, a scripted Prompter and modal windows, a credential store in memory.
+struct Workspace
+{
+    QTemporaryDir dir;
+    AppState state;
+    Database db;
+    GridModel grid;
+    ScriptedPrompter prompter;
+    ScriptedModals modals;
+    PlainShell shell;
+    MemoryCredentialStore credentials;
+    AppContext ctx{state, db, grid, prompter, modals, shell, credentials};
+
+    Workspace();
+
+    QString path(const QString &fileName) const { return dir.filePath(fileName); }
+
+    // A database file holding one sheet with these records (name, date, hours): made through
+    // the program's own new-sheet path, then filled with plain inserts.
+    struct Record
+    {
+        QString name;
+        int year;
+        int month;
+        int day;
+        double regular;
+    };
+    bool makeDatabase(const QString &fileName, const QString &sheet, const QString &password,
+                      const std::vector<Record> &records = {});
+
+    // The texts of the grid's rows 1.. in columns 1 (name) and 2 (date), until the first empty row.
+    QStringList shownNames() const;
+};
+
+} // namespace quorvel::test
