@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/ConsolePrompter.h"
 #include "app/MainWindow.h"
 #include "common/Gbk.h"
 #include "platform/RunDirectory.h"
@@ -40,6 +41,11 @@ int main(int argc, char **argv)
     if (arguments.contains(QStringLiteral("--password-stdin")))
         setup.presetPassword = readPasswordLine();
     const bool exitAfterStartup = arguments.contains(QStringLiteral("--exit-after-startup"));
+
+    // Nobody is there to answer a message box in a run that ends by itself.
+    quorvel::ConsolePrompter console;
+    if (exitAfterStartup)
+        setup.prompter = &console;
 
     quorvel::MainWindow window(std::move(setup));
     const quorvel::StartupOutcome outcome = window.start();

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include "TestSupport.h"
+#include "app/MainWindow.h"
+#include "store/DatabaseFiles.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct Window
+{
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    ScriptedModals modals;
+    MemoryCredentialStore credentials;
+    MainWindow window{MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials}};
+};
+
+QStringList captions(const QMenu *menu)
+{
+    QStringList result;
+    for (const QAction *action : menu->actions())
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
+{
+    Window w;
+    QStringList top;
+    const QList<QAction *> menus = w.window.menuBar()->actions();
+    for (const QAction *menu : menus)
+        top << menu->text();
+    EXPECT_EQ(top, (QStringList{QStringLiteral("数据(&S)"), QStringLiteral("考勤(&K)"), QStringLiteral("记录(&E)"),
+                                QStringLiteral("表格(&B)"), QStringLiteral("界面(&J)"), QStringLiteral("帮助(&H)")}));
+    EXPECT_EQ(captions(menus[0]->menu()),
+              (QStringList{QStringLiteral("打开数据库"), QStringLiteral("关闭数据库"), QStringLiteral("另存数据库"),
+                           QStringLiteral("-"), QStringLiteral("还原备份"), QStringLiteral("-"),
+                           QStringLiteral("打印预览"), QStringLiteral("打印")}));
+    EXPECT_EQ(captions(menus[1]->menu()),
+              (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
+                           QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资")}));
+    const QStringList table = captions(menus[3]->menu());
+    EXPECT_EQ(table.size(), 18);
+    EXPECT_EQ(table.last(), QStringLiteral("计算"));
+    EXPECT_EQ(captions(menus[3]->menu()->actions().last()->menu()).size(), 9);
+
+    EXPECT_EQ(w.window.action(QStringLiteral("上一皮肤"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(w.window.action(QStringLiteral("下一皮肤"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    int withShortcut = 0;
+    for (QAction *action : w.window.findChildren<QAction *>())
+        withShortcut += action->shortcut().isEmpty() ? 0 : 1;
+    EXPECT_EQ(withShortcut, 2);
+}
+
+TEST(MainWindow, ToolbarHasElevenPositionsAndSeparatorsDoNothing)
+{
+    Window w;
+    const QList<QAction *> actions = w.window.toolbar()->actions();
+    ASSERT_EQ(actions.size(), 11);
+    for (int separator : {0, 3, 9})
+        EXPECT_TRUE(actions[separator]->isSeparator()) << separator;
+    EXPECT_EQ(actions[1]->toolTip(), QStringLiteral("新建考勤表"));
+    EXPECT_EQ(actions[7]->toolTip(), QStringLiteral("查询"));
+    EXPECT_EQ(actions[10]->toolTip(), QStringLiteral("打印"));
+    for (int position : {0, 3, 9, 11, -1})
+        w.window.toolbarClicked(position);
+    EXPECT_TRUE(w.prompter.messages.empty());
+    EXPECT_EQ(w.modals.newSheetPrompts, 0);
+}
+
+TEST(MainWindow, OpenSheetWithoutDatabaseFileIsRefused)
+{
+    Window w;
+    w.window.context().state.dbPath = w.dir.filePath(QStringLiteral("none.mdb"));
+    w.window.toolbarClicked(2);
+    EXPECT_EQ(w.prompter.texts(), QStringList{QStringLiteral("没有可打开的考勤！请新建后再操作。")});
+}
+
+// The program itself, started as a user would with a password on standard input.
+TEST(MainWindow, ProgramStartsWithTheRightPasswordAndFailsWithAWrongOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(dir.filePath(QStringLiteral("ygkqsj.mdb")), QStringLiteral("表"),
+                                                 QStringLiteral("right")));
+    auto run = [&dir](const QByteArray &password) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(QUORVEL_EXECUTABLE),
+                      {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--password-stdin"),
+                       QStringLiteral("--exit-after-startup")});
+        process.write(password + "\n");
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000))
+            return -2;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    EXPECT_EQ(run("right"), 0);
+    EXPECT_EQ(run("wrong"), 1);
+}
+
+} // namespace
