@@ -55,7 +55,7 @@ public:
 private:
     friend class Database;
     Recordset(Database *owner, sqlite3_stmt *statement);
-    void step();
+    int step(); // the engine's result; eof unless a row came
     void finalize();
 
     Database *m_owner;
@@ -85,7 +85,8 @@ public:
     // failure (missing file, wrong password, damaged or foreign file) the previous connection
     // stays as it was and nothing is left half-open.
     bool openDatabase(const QString &path, const QString &password);
-    // Closes the connection and every recordset; harmless when nothing is open.
+    // Closes the connection and every recordset; harmless when nothing is open. Recordset
+    // pointers that callers still hold are dangling afterwards.
     void closeDatabase();
     bool isOpen() const { return m_db != nullptr; }
     const QString &path() const { return m_path; }
@@ -97,7 +98,8 @@ public:
     void closeRecordset(Recordset *recordset);
     int openRecordsetCount() const { return static_cast<int>(m_recordsets.size()); }
 
-    // True when the statement ran; a statement that matches no row is no error.
+    // True when the statement ran; a statement that matches no row is no error. The text is
+    // one statement (query too).
     bool execute(const QString &sql, const QVariantList &values = {});
     // The engine's message for the last failure, for tests and diagnostics; never shown.
     const QString &lastError() const { return m_lastError; }
@@ -110,6 +112,7 @@ public:
     bool rollback();
     bool savepoint(const QString &name);
     bool release(const QString &name);
+    // Undoes the work since the savepoint, which stays open: release it afterwards.
     bool rollbackTo(const QString &name);
 
     sqlite3 *handle() const { return m_db; }
@@ -126,5 +129,11 @@ private:
 
 // Writes a name into SQL text as a quoted identifier ("a""b").
 QString quoteIdentifier(const QString &name);
+
+// Opens a file as a connection of its own (sqlite3_open_v2 flags), keys it with the password
+// ("" = plain file) and reads its schema at once, so that a wrong key or a foreign file fails
+// here. nullptr on any failure, with the engine's message in *error. The caller closes it.
+sqlite3 *openKeyedConnection(const QString &path, const QString &password, int openFlags,
+                             QString *error = nullptr);
 
 } // namespace quorvel
