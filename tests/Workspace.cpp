@@ -3,7 +3,7 @@
 #include "app/Startup.h"
 #include "common/DateText.h"
 #include "store/DatabaseFiles.h"
-#include "store/RecordView.h"
+#include "store/RecordGrid.h"
 
 namespace quorvel::test {
 

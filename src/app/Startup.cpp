@@ -14,7 +14,7 @@
 #include "platform/RunDirectory.h"
 #include "store/Backups.h"
 #include "store/Database.h"
-#include "store/RecordView.h"
+#include "store/RecordGrid.h"
 #include "store/SheetCommands.h"
 #include "store/SheetSchema.h"
 

@@ -14,7 +14,7 @@
 #include "grid/GridModel.h"
 #include "store/Database.h"
 #include "store/DatabaseFiles.h"
-#include "store/RecordView.h"
+#include "store/RecordGrid.h"
 #include "store/SheetSchema.h"
 
 namespace quorvel::sheets {

@@ -1,4 +1,4 @@
-#include "store/RecordView.h"
+#include "store/RecordGrid.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "Workspace.h"
 #include "store/RecordQuery.h"
-#include "store/RecordView.h"
+#include "store/RecordGrid.h"
 #include "store/SheetCommands.h"
 
 using namespace quorvel;
