@@ -1,0 +1,91 @@
+#include "app/PromptDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace quorvel {
+
+namespace {
+
+QString titleOrDefault(const QString &title)
+{
+    return title.isEmpty() ? QStringLiteral("信息：") : title;
+}
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton showBox(QWidget *parent, const QString &text, MessageIcon icon, const QString &title,
+                                    QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(boxIcon(icon), titleOrDefault(title), text, buttons, parent);
+    // Every message holds up the whole program until it is answered, not only its parent.
+    box.setWindowModality(Qt::ApplicationModal);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+PromptDialog::PromptDialog(QWidget *parent) : m_parent(parent) {}
+
+void PromptDialog::inform(const QString &text, MessageIcon icon, const QString &title)
+{
+    showBox(m_parent, text, icon, title, QMessageBox::Ok);
+}
+
+bool PromptDialog::ask(const QString &text, MessageIcon icon, const QString &title)
+{
+    return showBox(m_parent, text, icon, title, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> PromptDialog::inputText(const QString &prompt, const QString &title)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(m_parent, titleOrDefault(title), prompt, QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> PromptDialog::chooseFile(FileDialogKind kind, const QString &title, const QString &filter,
+                                                const QString &defaultSuffix)
+{
+    QFileDialog dialog(m_parent, title, QString(), filter);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (kind == FileDialogKind::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    // Adds the suffix to a typed name that has none (also before asking about overwriting).
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        return std::nullopt;
+    if (kind == FileDialogKind::Save && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += u'.' + defaultSuffix;
+    return path;
+}
+
+} // namespace quorvel
