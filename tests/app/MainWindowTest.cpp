@@ -50,7 +50,7 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
               (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
                            QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资")}));
     const QStringList table = captions(menus[3]->menu());
-    EXPECT_EQ(table.size(), 18);
+    EXPECT_EQ(table.size(), 17);
     EXPECT_EQ(table.last(), QStringLiteral("计算"));
     EXPECT_EQ(captions(menus[3]->menu()->actions().last()->menu()).size(), 9);
 
