@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QString>
+#include <QStringList>
 
 namespace quorvel {
 
@@ -35,7 +36,8 @@ inline constexpr std::array<Column, 12> columns{{
 
 inline constexpr int maxNameLength = 64;
 
-// Not empty, at most maxNameLength characters, no control characters.
+// Not empty, at most maxNameLength characters, no control characters or line breaks, and not
+// one of the engine's own names (beginning with "sqlite_").
 bool isValidName(const QString &name);
 
 // True for the eight columns a user may edit through the grid (姓名 to 请假天数).
@@ -45,8 +47,8 @@ bool isEditableColumn(const QString &name);
 // constraints that refuse what is not a number in a number column and over-long texts.
 QString createStatement(const QString &sheetName);
 
-// Indexes on 姓名 and 日期, created when missing.
-QString createIndexStatements(const QString &sheetName);
+// Indexes on 姓名 and 日期, created when missing: one statement each.
+QStringList createIndexStatements(const QString &sheetName);
 
 } // namespace sheet
 } // namespace quorvel
