@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev qt6-base-dev libsqlcipher-dev libboost-regex-dev libminizip-dev
   libsodium-dev qtkeychain-qt6-dev libsecret-1-0
   fonts-wqy-microhei xvfb xauth xdotool imagemagick poppler-utils
-  gnome-keyring dbus dbus-x11 zip unzip python3
+  gnome-keyring dbus zip unzip python3
 )
 
 missing=()
