@@ -1,0 +1,75 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "common/QStringPrinting.h"
+#include "common/SafeFile.h"
+
+using namespace quorvel;
+
+namespace {
+
+class SafeFile : public testing::Test
+{
+protected:
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SafeFile, WriteReplacesTheWholeFileAndLeavesNothingBeside)
+{
+    const QString target = path(QStringLiteral("a.ini"));
+    ASSERT_TRUE(safefile::writeAtomically(target, "first version, longer"));
+    ASSERT_TRUE(safefile::writeAtomically(target, "second"));
+    EXPECT_EQ(test::readAll(target), "second");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("a.ini")});
+
+    EXPECT_FALSE(safefile::writeAtomically(path(QStringLiteral("missing/a.ini")), "x"));
+}
+
+TEST_F(SafeFile, CopyOverReplacesTheTarget)
+{
+    const QString source = path(QStringLiteral("source.mdb"));
+    const QString target = path(QStringLiteral("BFsd.bak"));
+    QByteArray big(3 * 1024 * 1024 + 17, 'x');
+    big[0] = 'S';
+    ASSERT_TRUE(test::writeAll(source, big));
+    ASSERT_TRUE(test::writeAll(target, "old backup"));
+
+    ASSERT_TRUE(safefile::copyOver(source, target));
+    EXPECT_EQ(test::readAll(target), big);
+    EXPECT_EQ(test::readAll(source), big);
+    EXPECT_EQ(entries().size(), 2);
+}
+
+TEST_F(SafeFile, FailedCopyLeavesTheTargetAsItWas)
+{
+    const QString source = path(QStringLiteral("source.mdb"));
+    const QString target = path(QStringLiteral("target.mdb"));
+    ASSERT_TRUE(test::writeAll(source, "source"));
+    ASSERT_TRUE(test::writeAll(target, "target"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+
+    // The same file under other names: itself, through "..", through a link.
+    const QString viaDots = path(QStringLiteral("sub/../target.mdb"));
+    const QString viaLink = path(QStringLiteral("link.mdb"));
+    ASSERT_TRUE(QFile::link(target, viaLink));
+    for (const QString &other : {target, viaDots, viaLink}) {
+        EXPECT_TRUE(safefile::sameFile(target, other)) << other.toStdString();
+        EXPECT_FALSE(safefile::copyOver(other, target)) << other.toStdString();
+        EXPECT_FALSE(safefile::copyOver(target, other)) << other.toStdString();
+    }
+    EXPECT_FALSE(safefile::copyOver(path(QStringLiteral("missing.mdb")), target));
+    EXPECT_FALSE(safefile::copyOver(source, path(QStringLiteral("missing/target.mdb"))));
+    EXPECT_EQ(test::readAll(target), "target");
+
+    EXPECT_FALSE(safefile::sameFile(source, target));
+    EXPECT_FALSE(safefile::sameFile(source, path(QStringLiteral("missing.mdb"))));
+}
+
+} // namespace
