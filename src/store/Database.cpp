@@ -173,8 +173,7 @@ double FieldValue::toNumber() const
 
 // ---------------------------------------------------------------------------------------------
 
-Recordset::Recordset(Database *owner, sqlite3_stmt *statement)
-    : m_owner(owner), m_statement(statement)
+Recordset::Recordset(Database *owner, sqlite3_stmt *statement) : m_owner(owner), m_statement(statement)
 {
     const int count = sqlite3_column_count(statement);
     m_columnTypes.reserve(static_cast<size_t>(count));
@@ -377,8 +376,8 @@ bool Database::openDatabase(const QString &path, const QString &password)
     sqlite3_busy_timeout(db, busyTimeoutMs);
     // Every committed statement reaches the disk, and a copy of the file taken while no
     // transaction is open is a whole database.
-    if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
         m_lastError = engineMessage(db);
         sqlite3_close(db);
         return false;

@@ -133,7 +133,6 @@ QString quoteIdentifier(const QString &name);
 // Opens a file as a connection of its own (sqlite3_open_v2 flags), keys it with the password
 // ("" = plain file) and reads its schema at once, so that a wrong key or a foreign file fails
 // here. nullptr on any failure, with the engine's message in *error. The caller closes it.
-sqlite3 *openKeyedConnection(const QString &path, const QString &password, int openFlags,
-                             QString *error = nullptr);
+sqlite3 *openKeyedConnection(const QString &path, const QString &password, int openFlags, QString *error = nullptr);
 
 } // namespace quorvel

@@ -37,15 +37,14 @@ bool run(sqlite3 *db, const QString &sql, const QVariantList &values = {})
 {
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK
-        || !statement)
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK ||
+        !statement)
         return false;
     bool bound = sqlite3_bind_parameter_count(statement) == values.size();
     for (int i = 0; bound && i < values.size(); ++i) {
         const QByteArray value = values.at(i).toString().toUtf8();
         bound = sqlite3_bind_text(statement, i + 1, value.constData(), static_cast<int>(value.size()),
-                                  SQLITE_TRANSIENT)
-            == SQLITE_OK;
+                                  SQLITE_TRANSIENT) == SQLITE_OK;
     }
     int rc = SQLITE_ERROR;
     if (bound) {
@@ -61,8 +60,7 @@ class TemporaryBeside
 {
 public:
     explicit TemporaryBeside(const QString &target)
-        : m_file(QFileInfo(target).absoluteDir().filePath(QFileInfo(target).fileName()
-                                                          + QStringLiteral(".XXXXXX.tmp")))
+        : m_file(QFileInfo(target).absoluteDir().filePath(QFileInfo(target).fileName() + QStringLiteral(".XXXXXX.tmp")))
     {
         // Opened only to reserve the name: the engine opens the file itself, and a second
         // descriptor closed later would drop the engine's locks.
@@ -148,8 +146,8 @@ bool createDatabaseWithSheet(const QString &path, const QString &sheetName, cons
         Connection connection(openKeyedConnection(temporary.path(), password, SQLITE_OPEN_READWRITE));
         if (!connection.db)
             return false;
-        if (!run(connection.db, QStringLiteral("PRAGMA journal_mode=DELETE"))
-            || !run(connection.db, sheet::createStatement(sheetName)))
+        if (!run(connection.db, QStringLiteral("PRAGMA journal_mode=DELETE")) ||
+            !run(connection.db, sheet::createStatement(sheetName)))
             return false;
         for (const QString &statement : sheet::createIndexStatements(sheetName)) {
             if (!run(connection.db, statement))
@@ -191,9 +189,9 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
         sqlite3_finalize(statement);
         // The export copies schema and rows but not user_version; a pragma takes no parameter,
         // and the number is our own.
-        if (!run(db, QStringLiteral("SELECT sqlcipher_export('newdb')"))
-            || !run(db, QStringLiteral("PRAGMA newdb.user_version = %1").arg(userVersion))
-            || !run(db, QStringLiteral("DETACH DATABASE newdb")) || !connection.close())
+        if (!run(db, QStringLiteral("SELECT sqlcipher_export('newdb')")) ||
+            !run(db, QStringLiteral("PRAGMA newdb.user_version = %1").arg(userVersion)) ||
+            !run(db, QStringLiteral("DETACH DATABASE newdb")) || !connection.close())
             return false;
     }
     // The copy must open with the new password before it may replace anything.

@@ -16,8 +16,8 @@ QString columnName(const Column &column)
 bool isForbiddenCharacter(char32_t c)
 {
     switch (QChar::category(c)) {
-    case QChar::Other_Control:   // C0, C1, line feeds, tabs
-    case QChar::Separator_Line:  // U+2028
+    case QChar::Other_Control:       // C0, C1, line feeds, tabs
+    case QChar::Separator_Line:      // U+2028
     case QChar::Separator_Paragraph: // U+2029
         return true;
     default:
@@ -83,8 +83,8 @@ QString createStatement(const QString &sheetName)
     QStringList definitions;
     for (const Column &column : columns)
         definitions.append(columnDefinition(column));
-    return QStringLiteral("CREATE TABLE ") + quoteIdentifier(sheetName) + QStringLiteral(" (")
-        + definitions.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE ") + quoteIdentifier(sheetName) + QStringLiteral(" (") +
+           definitions.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QStringList createIndexStatements(const QString &sheetName)
@@ -92,10 +92,10 @@ QStringList createIndexStatements(const QString &sheetName)
     QStringList statements;
     for (const size_t i : {size_t(1), size_t(2)}) {
         const QString column = columnName(columns[i]);
-        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS ")
-                          + quoteIdentifier(sheetName + QStringLiteral("__") + column)
-                          + QStringLiteral(" ON ") + quoteIdentifier(sheetName) + QStringLiteral(" (")
-                          + quoteIdentifier(column) + QLatin1Char(')'));
+        statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
+                          quoteIdentifier(sheetName + QStringLiteral("__") + column) + QStringLiteral(" ON ") +
+                          quoteIdentifier(sheetName) + QStringLiteral(" (") + quoteIdentifier(column) +
+                          QLatin1Char(')'));
     }
     return statements;
 }

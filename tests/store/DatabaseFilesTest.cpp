@@ -16,8 +16,8 @@ namespace {
 
 QStringList entries(const QTemporaryDir &dir)
 {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+    return QDir(dir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QStringList namesIn(const QString &path, const QString &password)
@@ -195,7 +195,8 @@ TEST(DatabaseFilesTest, FailedPasswordChangeLeavesTheFileAsItWas)
 
     EXPECT_FALSE(dbfiles::setDatabasePassword(path, QStringLiteral("wrong"), QStringLiteral("new")));
     EXPECT_FALSE(dbfiles::setDatabasePassword(path, QString(), QStringLiteral("new")));
-    EXPECT_FALSE(dbfiles::setDatabasePassword(dir.filePath(QStringLiteral("missing.mdb")), QString(), QStringLiteral("new")));
+    EXPECT_FALSE(
+        dbfiles::setDatabasePassword(dir.filePath(QStringLiteral("missing.mdb")), QString(), QStringLiteral("new")));
     EXPECT_EQ(test::readAll(path), before);
     EXPECT_EQ(entries(dir), QStringList{QStringLiteral("ygkqsj.mdb")});
 }

@@ -82,7 +82,8 @@ TEST(DatabaseTest, PasswordEncryptsTheWholeFile)
 TEST(DatabaseTest, FailedOpenKeepsThePreviousConnection)
 {
     QTemporaryDir dir;
-    const QString good = makeFile(dir, QStringLiteral("good.mdb"), QStringLiteral("pw"), {QStringLiteral("a"), QStringLiteral("b")});
+    const QString good =
+        makeFile(dir, QStringLiteral("good.mdb"), QStringLiteral("pw"), {QStringLiteral("a"), QStringLiteral("b")});
     const QString locked = makeFile(dir, QStringLiteral("locked.mdb"), QStringLiteral("right"));
     const QString plain = makeFile(dir, QStringLiteral("plain.mdb"), QString());
 
@@ -259,10 +260,10 @@ TEST(DatabaseTest, FieldsReadInTheirColumnsTypes)
         "CREATE TABLE v (k INTEGER PRIMARY KEY AUTOINCREMENT, s VARCHAR(20), i INTEGER, r REAL, d DOUBLE)")));
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO v (s, i, r, d) VALUES (?, ?, ?, ?)"),
                            {QStringLiteral("O'Brien \"甲\""), qlonglong(1) << 40, 0.1, 1.0 / 3}));
-    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO v (s, i, r, d) VALUES (?, ?, ?, ?)"),
-                           {QString(), true, 8, QVariant()}));
-    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO v (s, i, r, d) VALUES (?, ?, ?, ?)"),
-                           {QVariant(), 0, 1234567.0, 8.0}));
+    ASSERT_TRUE(
+        db.execute(QStringLiteral("INSERT INTO v (s, i, r, d) VALUES (?, ?, ?, ?)"), {QString(), true, 8, QVariant()}));
+    ASSERT_TRUE(
+        db.execute(QStringLiteral("INSERT INTO v (s, i, r, d) VALUES (?, ?, ?, ?)"), {QVariant(), 0, 1234567.0, 8.0}));
     EXPECT_EQ(db.lastInsertId(), 3);
 
     using T = FieldValue::Type;
@@ -288,7 +289,8 @@ TEST(DatabaseTest, FieldsReadInTheirColumnsTypes)
         {"double whole", QStringLiteral("SELECT d FROM v WHERE k = 3"), T::Double, QStringLiteral("8")},
         {"sum of integers", QStringLiteral("SELECT sum(i) FROM v"), T::Integer, QStringLiteral("1099511627777")},
         {"sum of doubles", QStringLiteral("SELECT sum(d) FROM v"), T::Double, QStringLiteral("8.333333333333")},
-        {"text expression", QStringLiteral("SELECT s || '!' FROM v WHERE k = 1"), T::Text, QStringLiteral("O'Brien \"甲\"!")},
+        {"text expression", QStringLiteral("SELECT s || '!' FROM v WHERE k = 1"), T::Text,
+         QStringLiteral("O'Brien \"甲\"!")},
         {"null expression", QStringLiteral("SELECT NULL"), T::Null, QString()},
     };
     for (const auto &c : cases) {

@@ -19,9 +19,10 @@ TEST(RecordQueryTest, ConditionsAreBoundInTheirOrder)
     all.name = QStringLiteral("O'Brien");
     const auto where = whereClause(all);
     ASSERT_TRUE(where);
-    EXPECT_EQ(where->sql, QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ? AND \"年\" = ? AND \"月\" = ? AND \"日\" = ?"));
-    EXPECT_EQ(where->values, (QVariantList{QStringLiteral("O'Brien"), QStringLiteral("2012年11月9日"),
-                                           qlonglong(2012), qlonglong(11), qlonglong(9)}));
+    EXPECT_EQ(where->sql,
+              QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ? AND \"年\" = ? AND \"月\" = ? AND \"日\" = ?"));
+    EXPECT_EQ(where->values, (QVariantList{QStringLiteral("O'Brien"), QStringLiteral("2012年11月9日"), qlonglong(2012),
+                                           qlonglong(11), qlonglong(9)}));
 
     const auto none = whereClause({});
     ASSERT_TRUE(none);
@@ -66,9 +67,10 @@ TEST(RecordQueryTest, SelectsTheMatchingRecordsOfASheet)
     };
     for (const auto &r : records) {
         const QString date = QStringLiteral("%1年%2月%3日").arg(r.year).arg(r.month).arg(r.day);
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(sheetName)
-                                   + QStringLiteral(" (\"姓名\", \"日期\", \"年\", \"月\", \"日\") VALUES (?, ?, ?, ?, ?)"),
-                               {r.name, date, r.year, r.month, r.day}));
+        ASSERT_TRUE(
+            db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(sheetName) +
+                           QStringLiteral(" (\"姓名\", \"日期\", \"年\", \"月\", \"日\") VALUES (?, ?, ?, ?, ?)"),
+                       {r.name, date, r.year, r.month, r.day}));
     }
 
     const auto ids = [&](const RecordCondition &condition) {

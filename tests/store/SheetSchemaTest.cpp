@@ -24,8 +24,8 @@ protected:
 
     bool insert(const QString &column, const QVariant &value)
     {
-        return db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(sheetName) + QStringLiteral(" (")
-                              + quoteIdentifier(column) + QStringLiteral(") VALUES (?)"),
+        return db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(sheetName) + QStringLiteral(" (") +
+                              quoteIdentifier(column) + QStringLiteral(") VALUES (?)"),
                           {value});
     }
 
@@ -54,7 +54,8 @@ TEST_F(SheetSchemaTest, ColumnsComeInTheirOrderWithTheirTypes)
     // The engine numbers the records, never reusing the number of a deleted one.
     ASSERT_TRUE(insert(QStringLiteral("姓名"), QStringLiteral("甲")));
     ASSERT_TRUE(insert(QStringLiteral("姓名"), QStringLiteral("乙")));
-    ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + quoteIdentifier(sheetName) + QStringLiteral(" WHERE ID = 2")));
+    ASSERT_TRUE(
+        db.execute(QStringLiteral("DELETE FROM ") + quoteIdentifier(sheetName) + QStringLiteral(" WHERE ID = 2")));
     ASSERT_TRUE(insert(QStringLiteral("姓名"), QStringLiteral("丙")));
     EXPECT_EQ(db.lastInsertId(), 3);
 }
@@ -97,8 +98,9 @@ TEST_F(SheetSchemaTest, ColumnsRefuseWhatIsNotTheirType)
     // Number texts are stored as numbers.
     QStringList storage;
     for (const char16_t *column : {u"正班工时", u"加班工时", u"件数", u"旷工天数", u"年"}) {
-        Recordset *rs = db.query(QStringLiteral("SELECT group_concat(typeof(%1) || ':' || %1, ' ') FROM %2 WHERE %1 IS NOT NULL")
-                                     .arg(quoteIdentifier(QString::fromUtf16(column)), quoteIdentifier(sheetName)));
+        Recordset *rs =
+            db.query(QStringLiteral("SELECT group_concat(typeof(%1) || ':' || %1, ' ') FROM %2 WHERE %1 IS NOT NULL")
+                         .arg(quoteIdentifier(QString::fromUtf16(column)), quoteIdentifier(sheetName)));
         ASSERT_NE(rs, nullptr);
         storage.append(rs->readText(1));
         db.closeRecordset(rs);
@@ -124,9 +126,9 @@ TEST(SheetSchemaNames, OddNamesWorkAsSheets)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.mdb"));
-    const QStringList names = {QStringLiteral("O'Brien"), QStringLiteral("say \"hi\""), QStringLiteral("[表]"),
-                               QStringLiteral("two words"), QStringLiteral("x; DROP TABLE y"),
-                               QStringLiteral("考勤表--")};
+    const QStringList names = {
+        QStringLiteral("O'Brien"),   QStringLiteral("say \"hi\""),      QStringLiteral("[表]"),
+        QStringLiteral("two words"), QStringLiteral("x; DROP TABLE y"), QStringLiteral("考勤表--")};
     ASSERT_TRUE(dbfiles::createDatabaseWithSheet(path, names.first(), QStringLiteral("pw")));
     Database db;
     ASSERT_TRUE(db.openDatabase(path, QStringLiteral("pw")));
@@ -137,8 +139,8 @@ TEST(SheetSchemaNames, OddNamesWorkAsSheets)
             ASSERT_TRUE(db.execute(statement)) << db.lastError().toStdString();
     }
     for (const QString &name : names) {
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(name) + QStringLiteral(" (\"姓名\") VALUES (?)"),
-                               {name}));
+        ASSERT_TRUE(db.execute(
+            QStringLiteral("INSERT INTO ") + quoteIdentifier(name) + QStringLiteral(" (\"姓名\") VALUES (?)"), {name}));
         Recordset *rs = db.query(QStringLiteral("SELECT \"姓名\" FROM ") + quoteIdentifier(name));
         ASSERT_NE(rs, nullptr);
         EXPECT_EQ(rs->readText(1), name);
@@ -180,7 +182,8 @@ TEST(SheetSchemaNames, ValidNames)
 
 TEST(SheetSchemaNames, EditableColumnsAreTheRecordsOwnValues)
 {
-    for (const char16_t *name : {u"姓名", u"日期", u"正班工时", u"加班工时", u"件数", u"旷工天数", u"迟到分钟", u"请假天数"})
+    for (const char16_t *name :
+         {u"姓名", u"日期", u"正班工时", u"加班工时", u"件数", u"旷工天数", u"迟到分钟", u"请假天数"})
         EXPECT_TRUE(sheet::isEditableColumn(QString::fromUtf16(name)));
     for (const char16_t *name : {u"ID", u"编号", u"年", u"月", u"日", u"", u"姓名 "})
         EXPECT_FALSE(sheet::isEditableColumn(QString::fromUtf16(name)));
