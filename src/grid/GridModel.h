@@ -69,8 +69,9 @@ public:
     // "" for an empty cell or a place outside the grid; setting outside the grid is ignored.
     QString getCell(int row, int column) const;
     void setCell(int row, int column, const QString &text);
-    // Replaces every row from firstRow on with these rows (each at most columnCount texts),
-    // growing the grid when needed; one reset notification instead of one per cell.
+    // Rows firstRow .. firstRow + rows.size() - 1 get these texts (each row at most columnCount
+    // texts, missing ones empty); the grid grows when needed and the other rows stay as they
+    // are. One reset notification instead of one per cell.
     void setRows(int firstRow, const std::vector<QStringList> &rows);
 
     int columnWidth(int column) const;
@@ -85,6 +86,10 @@ public:
     // Ignored outside the grid or when it is the only row (column) left.
     void deleteRow(int row);
     void deleteColumn(int column);
+
+    // The range clipped to the grid; nothing for a negative or reversed corner or a range
+    // wholly outside.
+    std::optional<CellRange> clippedRange(const CellRange &range) const;
 
     void clearCells(const CellRange &range);
     // Empties every cell and drops cell formats and merges; counts, headers and grid-wide properties stay.
@@ -121,6 +126,10 @@ public:
     void setHeaderBackColour(Colour colour);
     void setGridLineWidth(int pixels);
 
+    // Takes over the whole table of another grid (counts, texts, formats, merges, sizes,
+    // header counts, colours) in one reset; the focus and selection are kept where they fit.
+    void assignTable(const GridModel &source);
+
     // Focus and selection, kept in step with the view; -1 when none.
     int focusRow() const { return m_focusRow; }
     int focusColumn() const { return m_focusColumn; }
@@ -146,13 +155,21 @@ Q_SIGNALS:
     void clicked(int x, int y);
 
     // For the view adapter.
+    // Around changes of the counts or header counts and bulk loads.
     void aboutToReset();
     void wasReset();
     void cellsChanged(int firstRow, int firstColumn, int lastRow, int lastColumn);
-    void layoutChanged(); // sizes, colours, merges, header counts
+    void layoutChanged(); // sizes, colours, line width, merges
+    void selectionChanged(); // the focus or the selection moved
 
 private:
-    // ... packed rows, formats, merges: see GridModel.cpp
+    bool isInside(int row, int column) const;
+    bool isHeaderCell(int row, int column) const;
+    template<typename Change> void changeFormats(const CellRange &range, Change change);
+    void keepFocusAndSelectionInside();
+
+    // One string per row: each cell as its length (one or two characters) and its text;
+    // trailing empty cells are left out, so an empty row costs nothing.
     std::vector<QString> m_rows;
     std::vector<int> m_columnWidths;
     std::map<std::pair<int, int>, CellFormat> m_formats;

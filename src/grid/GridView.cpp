@@ -1,0 +1,280 @@
+#include "grid/GridView.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "grid/GridItemModel.h"
+#include "grid/GridModel.h"
+
+namespace quorvel {
+
+namespace {
+
+// Grid lines are drawn within sane bounds whatever width the grid was given.
+constexpr int maxLineWidth = 10;
+
+QColor toQColor(Colour colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+QFont cellFont(const QModelIndex &index, const QFont &fallback)
+{
+    const QVariant font = index.data(Qt::FontRole);
+    return font.isValid() ? font.value<QFont>() : fallback;
+}
+
+// Draws a cell with its own font and colours and the grid's lines; edits it in a QLineEdit.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    GridDelegate(const GridModel &grid, QObject *parent) : QStyledItemDelegate(parent), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect rect = option.rect;
+        const int line = std::clamp(m_grid.gridLineWidth(), 0, maxLineWidth);
+        painter->save();
+        painter->fillRect(rect, index.data(Qt::BackgroundRole).value<QColor>());
+        if (option.state & QStyle::State_Selected) {
+            QColor highlight = option.palette.highlight().color();
+            highlight.setAlpha(90);
+            painter->fillRect(rect, highlight);
+        }
+
+        painter->setFont(cellFont(index, option.font));
+        painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        const QRect textRect = rect.adjusted(3, 0, -3 - line, -line);
+        painter->drawText(textRect, index.data(Qt::TextAlignmentRole).toInt() | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+
+        if (line > 0) {
+            const QColor lineColour = toQColor(m_grid.gridLineColour());
+            painter->fillRect(QRect(rect.right() - line + 1, rect.top(), line, rect.height()), lineColour);
+            painter->fillRect(QRect(rect.left(), rect.bottom() - line + 1, rect.width(), line), lineColour);
+            // The outer edge of the first row and column, since no neighbour draws it.
+            if (index.row() == 0)
+                painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), line), lineColour);
+            if (index.column() == 0)
+                painter->fillRect(QRect(rect.left(), rect.top(), line, rect.height()), lineColour);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(option.palette.highlight().color(), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(rect.adjusted(1, 1, -line - 1, -line - 1));
+        }
+        painter->restore();
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setFont(cellFont(index, option.font));
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
+    }
+
+private:
+    const GridModel &m_grid;
+};
+
+} // namespace
+
+GridView::GridView(GridModel &grid, QWidget *parent)
+    : QTableView(parent), m_grid(grid), m_model(new GridItemModel(grid, this))
+{
+    QFont cellsFont = font();
+    cellsFont.setPixelSize(GridModel::defaultFontSize);
+    setFont(cellsFont);
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setItemDelegate(new GridDelegate(grid, this));
+    setModel(m_model);
+
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
+
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (!m_syncing)
+            m_grid.setColumnWidth(m_model->gridColumn(section), size);
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeViewFocusAndSelection(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { takeViewFocusAndSelection(); });
+    connect(&m_grid, &GridModel::selectionChanged, this, [this] {
+        if (!m_syncing)
+            showGridFocusAndSelection();
+    });
+    connect(&m_grid, &GridModel::layoutChanged, this, &GridView::applyLayout);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // Editors are dropped by a reset; that edit is over without an end to report.
+        m_editor = nullptr;
+        applyLayout();
+        showGridFocusAndSelection();
+    });
+
+    applyLayout();
+    showGridFocusAndSelection();
+}
+
+void GridView::applyLayout()
+{
+    const bool wasSyncing = std::exchange(m_syncing, true);
+    const int rowHeight = m_grid.rowHeight();
+    const bool headerRow = m_grid.headerRowCount() > 0;
+    const bool headerColumn = m_grid.headerColumnCount() > 0;
+
+    horizontalHeader()->setVisible(headerRow);
+    horizontalHeader()->setFixedHeight(rowHeight);
+    verticalHeader()->setVisible(headerColumn);
+    verticalHeader()->setFixedWidth(m_grid.columnWidth(0));
+    if (verticalHeader()->defaultSectionSize() != rowHeight)
+        verticalHeader()->setDefaultSectionSize(rowHeight);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        setColumnWidth(column, m_grid.columnWidth(m_model->gridColumn(column)));
+
+    // Merges that reach into a header band show the part below (right of) it.
+    clearSpans();
+    for (const CellRange &merge : m_grid.merges()) {
+        const int firstRow = std::max(m_model->itemRow(merge.startRow), 0);
+        const int firstColumn = std::max(m_model->itemColumn(merge.startColumn), 0);
+        const int lastRow = m_model->itemRow(merge.endRow);
+        const int lastColumn = m_model->itemColumn(merge.endColumn);
+        if (lastRow < firstRow || lastColumn < firstColumn || (lastRow == firstRow && lastColumn == firstColumn))
+            continue;
+        setSpan(firstRow, firstColumn, lastRow - firstRow + 1, lastColumn - firstColumn + 1);
+    }
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+    m_syncing = wasSyncing;
+}
+
+void GridView::showGridFocusAndSelection()
+{
+    const bool wasSyncing = std::exchange(m_syncing, true);
+    selectionModel()->setCurrentIndex(m_model->indexOf(m_grid.focusRow(), m_grid.focusColumn()),
+                                      QItemSelectionModel::NoUpdate);
+    const CellRange range = m_grid.selection();
+    const int lastRow = m_model->itemRow(range.endRow);
+    const int lastColumn = m_model->itemColumn(range.endColumn);
+    if (range.startRow >= 0 && lastRow >= 0 && lastColumn >= 0) {
+        const QItemSelection selection(
+            m_model->index(std::max(m_model->itemRow(range.startRow), 0),
+                           std::max(m_model->itemColumn(range.startColumn), 0)),
+            m_model->index(lastRow, lastColumn));
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = wasSyncing;
+}
+
+void GridView::takeViewFocusAndSelection()
+{
+    if (m_syncing)
+        return;
+    const bool wasSyncing = std::exchange(m_syncing, true);
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        m_grid.setFocus(m_model->gridRow(current.row()), m_model->gridColumn(current.column()));
+    else
+        m_grid.setFocus(-1, -1);
+
+    // The grid keeps one rectangle: the bounds of what is selected.
+    const QItemSelection selection = selectionModel()->selection();
+    if (selection.isEmpty()) {
+        m_grid.setSelection(CellRange{});
+    } else {
+        int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
+        for (const QItemSelectionRange &part : selection) {
+            top = std::min(top, part.top());
+            left = std::min(left, part.left());
+            bottom = std::max(bottom, part.bottom());
+            right = std::max(right, part.right());
+        }
+        m_grid.setSelection(CellRange{m_model->gridRow(top), m_model->gridColumn(left), m_model->gridRow(bottom),
+                                      m_model->gridColumn(right)});
+    }
+    m_syncing = wasSyncing;
+}
+
+bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // Moving on to the next cell from a closing editor: that edit has ended first.
+    if (m_closingEditor && m_editor == m_closingEditor)
+        finishEdit();
+    QWidget *before = index.isValid() ? indexWidget(index) : nullptr;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    QWidget *editor = indexWidget(index);
+    if (editor && editor != before) {
+        m_editor = editor;
+        const bool wasSyncing = std::exchange(m_syncing, true);
+        m_grid.setFocus(m_model->gridRow(index.row()), m_model->gridColumn(index.column()));
+        m_syncing = wasSyncing;
+        m_grid.raiseEditStarted();
+    }
+    return true;
+}
+
+void GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    m_closingEditor = editor;
+    QTableView::closeEditor(editor, hint);
+    m_closingEditor = nullptr;
+    if (editor && m_editor == editor)
+        finishEdit();
+}
+
+void GridView::finishEdit()
+{
+    m_editor = nullptr;
+    m_grid.raiseEditFinished();
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = viewport()->mapTo(this, event->position().toPoint());
+        m_grid.raiseClicked(at.x(), at.y());
+    }
+}
+
+bool GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QPoint at = static_cast<QWidget *>(watched)->mapTo(this, mouse->position().toPoint());
+            m_grid.raiseClicked(at.x(), at.y());
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+} // namespace quorvel

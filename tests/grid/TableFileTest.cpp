@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "grid/GridModel.h"
+#include "grid/TableFile.h"
+
+using namespace quorvel;
+
+namespace {
+
+// Everything a table file carries, for comparing two grids.
+QJsonObject snapshot(const GridModel &grid)
+{
+    QJsonArray cells;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 0; c < grid.columnCount(); ++c)
+            cells.append(grid.getCell(r, c));
+    QJsonArray widths;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        widths.append(grid.columnWidth(c));
+    QJsonArray formats;
+    for (const auto &[place, format] : grid.cellFormats())
+        formats.append(QJsonArray{place.first, place.second, format.fontSize.value_or(-1), format.fontStyle,
+                                  qint64(format.textColour.value_or(0x7FFFFFFF)),
+                                  qint64(format.backColour.value_or(0x7FFFFFFF))});
+    QJsonArray merges;
+    for (const CellRange &m : grid.merges())
+        merges.append(QJsonArray{m.startRow, m.startColumn, m.endRow, m.endColumn});
+    return QJsonObject{{QStringLiteral("rows"), grid.rowCount()},
+                       {QStringLiteral("columns"), grid.columnCount()},
+                       {QStringLiteral("headerRows"), grid.headerRowCount()},
+                       {QStringLiteral("headerColumns"), grid.headerColumnCount()},
+                       {QStringLiteral("rowHeight"), grid.rowHeight()},
+                       {QStringLiteral("lineWidth"), grid.gridLineWidth()},
+                       {QStringLiteral("colours"),
+                        QJsonArray{qint64(grid.gridLineColour()), qint64(grid.gridBackColour()),
+                                   qint64(grid.gridTextColour()), qint64(grid.headerBackColour())}},
+                       {QStringLiteral("cells"), cells},
+                       {QStringLiteral("widths"), widths},
+                       {QStringLiteral("formats"), formats},
+                       {QStringLiteral("merges"), merges}};
+}
+
+void buildSample(GridModel &grid)
+{
+    grid.setColumnCount(5);
+    grid.setRowCount(6);
+    grid.setHeaderRowCount(0);
+    grid.setRowHeight(28);
+    grid.setColumnWidth(2, 130);
+    grid.setColumnWidth(4, 0);
+    grid.setCell(0, 0, QStringLiteral("编号"));
+    grid.setCell(0, 1, QStringLiteral("姓名"));
+    grid.setCell(2, 1, QStringLiteral("张三"));
+    grid.setCell(2, 4, QStringLiteral("\"quoted\"\n\\"));
+    grid.setCell(5, 3, QStringLiteral("8.5"));
+    grid.setFontSize({1, 1, 2, 2}, 18);
+    grid.setFontStyle({2, 2, 2, 2}, Bold | StrikeOut);
+    grid.setTextColour({3, 0, 3, 0}, 0x0000FF);
+    grid.setBackColour({4, 4, 4, 4}, 0xFFFFFFFF);
+    grid.mergeCells({1, 3, 2, 4});
+    grid.mergeCells({4, 0, 5, 1});
+    grid.setGridLineColour(0x102030);
+    grid.setGridBackColour(0x405060);
+    grid.setGridTextColour(0x708090);
+    grid.setHeaderBackColour(0xA0B0C0);
+    grid.setGridLineWidth(3);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(TableFileTest, RoundTripKeepsEverything)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("表.kqb"));
+    GridModel saved;
+    buildSample(saved);
+    QString error;
+    ASSERT_TRUE(tablefile::saveToFile(saved, path, &error)) << error.toStdString();
+
+    GridModel loaded;
+    loaded.setCell(0, 0, QStringLiteral("old"));
+    loaded.setFocus(0, 0);
+    ASSERT_TRUE(tablefile::loadFromFile(loaded, path, &error)) << error.toStdString();
+    EXPECT_EQ(snapshot(loaded), snapshot(saved));
+    EXPECT_EQ(loaded.focusRow(), 0);
+}
+
+namespace {
+
+struct BrokenCase
+{
+    const char *name;
+    // Turns the bytes of a good file into a broken one.
+    std::function<QByteArray(const QByteArray &good)> spoil;
+};
+
+void PrintTo(const BrokenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QByteArray edited(const QByteArray &good, const std::function<void(QJsonObject &)> &edit)
+{
+    QJsonObject root = QJsonDocument::fromJson(good).object();
+    edit(root);
+    return QJsonDocument(root).toJson();
+}
+
+QByteArray withValue(const QByteArray &good, const QString &key, const QJsonValue &value)
+{
+    return edited(good, [&](QJsonObject &root) { root.insert(key, value); });
+}
+
+class BrokenTableFileTest : public testing::TestWithParam<BrokenCase>
+{
+};
+
+} // namespace
+
+TEST_P(BrokenTableFileTest, IsRefusedAndTheGridStaysAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.kqb"));
+    GridModel sample;
+    buildSample(sample);
+    ASSERT_TRUE(tablefile::saveToFile(sample, path));
+    writeAll(path, GetParam().spoil(readAll(path)));
+
+    GridModel grid;
+    grid.setColumnCount(3);
+    grid.setRowCount(3);
+    grid.setCell(1, 1, QStringLiteral("keep"));
+    grid.setBackColour({1, 1, 1, 1}, 0x00FF00);
+    grid.mergeCells({0, 1, 0, 2});
+    const QJsonObject before = snapshot(grid);
+
+    QString error;
+    EXPECT_FALSE(tablefile::loadFromFile(grid, path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(snapshot(grid), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenTableFileTest,
+    testing::Values(
+        BrokenCase{"truncated", [](const QByteArray &good) { return good.left(good.size() / 2); }},
+        BrokenCase{"notJson", [](const QByteArray &) { return QByteArray("name,hours\n张三,8\n"); }},
+        BrokenCase{"empty", [](const QByteArray &) { return QByteArray(); }},
+        BrokenCase{"wrongFormatName",
+                   [](const QByteArray &good) { return withValue(good, QStringLiteral("format"), QStringLiteral("other")); }},
+        BrokenCase{"newerVersion",
+                   [](const QByteArray &good) { return withValue(good, QStringLiteral("version"), 2); }},
+        BrokenCase{"countAsText",
+                   [](const QByteArray &good) { return withValue(good, QStringLiteral("rowCount"), QStringLiteral("6")); }},
+        BrokenCase{"tooManyRows",
+                   [](const QByteArray &good) { return withValue(good, QStringLiteral("rowCount"), 2'000'001); }},
+        BrokenCase{"tooManyColumns",
+                   [](const QByteArray &good) { return withValue(good, QStringLiteral("columnCount"), 10'001); }},
+        BrokenCase{"missingWidths",
+                   [](const QByteArray &good) {
+                       return edited(good, [](QJsonObject &root) { root.remove(QStringLiteral("columnWidths")); });
+                   }},
+        BrokenCase{"cellRowOutOfRange",
+                   [](const QByteArray &good) {
+                       return withValue(good, QStringLiteral("cells"), QJsonArray{QJsonArray{6, QJsonArray{QStringLiteral("x")}}});
+                   }},
+        BrokenCase{"tooManyCellsInARow",
+                   [](const QByteArray &good) {
+                       QJsonArray texts;
+                       for (int i = 0; i < 6; ++i)
+                           texts.append(QStringLiteral("x"));
+                       return withValue(good, QStringLiteral("cells"), QJsonArray{QJsonArray{1, texts}});
+                   }},
+        BrokenCase{"cellTextNotAString",
+                   [](const QByteArray &good) {
+                       return withValue(good, QStringLiteral("cells"), QJsonArray{QJsonArray{1, QJsonArray{7}}});
+                   }},
+        BrokenCase{"formatOutsideTheGrid",
+                   [](const QByteArray &good) {
+                       return withValue(good, QStringLiteral("formats"),
+                                        QJsonArray{QJsonObject{{QStringLiteral("row"), 1}, {QStringLiteral("column"), 5},
+                                                               {QStringLiteral("fontStyle"), 1}}});
+                   }},
+        BrokenCase{"mergeOutsideTheGrid",
+                   [](const QByteArray &good) {
+                       return withValue(good, QStringLiteral("merges"), QJsonArray{QJsonArray{4, 0, 6, 1}});
+                   }},
+        BrokenCase{"overlappingMerges",
+                   [](const QByteArray &good) {
+                       return withValue(good, QStringLiteral("merges"),
+                                        QJsonArray{QJsonArray{0, 0, 1, 1}, QJsonArray{1, 1, 2, 2}});
+                   }},
+        BrokenCase{"colourNegative",
+                   [](const QByteArray &good) {
+                       return edited(good, [](QJsonObject &root) {
+                           QJsonObject colours = root.value(QStringLiteral("colours")).toObject();
+                           colours.insert(QStringLiteral("line"), -1);
+                           root.insert(QStringLiteral("colours"), colours);
+                       });
+                   }}),
+    [](const testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Ways to make a write fail; each returns false when it cannot be set up here.
+struct WriteBlock
+{
+    const char *name;
+    std::function<bool(const QString &folder)> block;
+    std::function<void(const QString &folder)> unblock;
+};
+
+void PrintTo(const WriteBlock &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FailedSaveTest : public testing::TestWithParam<WriteBlock>
+{
+};
+
+rlimit savedFileSizeLimit;
+
+} // namespace
+
+TEST_P(FailedSaveTest, FailsAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("tables"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("old.kqb"));
+    GridModel small;
+    small.setCell(0, 0, QStringLiteral("old"));
+    ASSERT_TRUE(tablefile::saveToFile(small, path));
+    const QByteArray old = readAll(path);
+
+    GridModel bigger;
+    buildSample(bigger);
+    bigger.setCell(3, 3, QString(5000, QLatin1Char('y')));
+    if (!GetParam().block(folder))
+        GTEST_SKIP() << "this write cannot be made to fail here";
+    QString error;
+    const bool saved = tablefile::saveToFile(bigger, path, &error);
+    GetParam().unblock(folder);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("old.kqb")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, FailedSaveTest,
+    testing::Values(
+        WriteBlock{"readOnlyFolder",
+                   [](const QString &folder) {
+                       QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+                       // The superuser writes into read-only folders anyway.
+                       QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+                       if (!probe.open(QIODevice::WriteOnly))
+                           return true;
+                       probe.remove();
+                       return false;
+                   },
+                   [](const QString &folder) {
+                       QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                   }},
+        // A full disk, as far as this process can tell: writes past a few bytes fail.
+        WriteBlock{"diskFull",
+                   [](const QString &) {
+                       std::signal(SIGXFSZ, SIG_IGN);
+                       getrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+                       rlimit limit = savedFileSizeLimit;
+                       limit.rlim_cur = 256;
+                       return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                   },
+                   [](const QString &) {
+                       setrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+                       std::signal(SIGXFSZ, SIG_DFL);
+                   }}),
+    [](const testing::TestParamInfo<WriteBlock> &info) { return std::string(info.param.name); });
