@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -72,6 +74,12 @@ struct ConfirmCase
     bool ticked;
     QString offeredNextTime;
 };
+
+// Cases are shown by name in test listings.
+void PrintTo(const ConfirmCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class LoginWindowConfirm : public LoginWindowTest, public testing::WithParamInterface<ConfirmCase>
 {

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -84,6 +86,12 @@ struct RefusedCase
     MessageIcon icon;
     QString title;
 };
+
+// Cases are shown by name in test listings.
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class NewSheetWindowRefuses : public NewSheetWindowTest, public testing::WithParamInterface<RefusedCase>
 {
