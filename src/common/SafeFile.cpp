@@ -20,10 +20,12 @@ std::filesystem::path fsPath(const QString &path)
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
     // QSaveFile writes beside the target and renames over it only after a complete write.
+    // Unbuffered, and the size checked: a buffered QSaveFile can commit a write that the
+    // disk cut short when the loss happens in its final flush.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
         file.cancelWriting();
         return false;
     }
@@ -39,7 +41,7 @@ bool copyOver(const QString &source, const QString &target)
     if (!input.open(QIODevice::ReadOnly))
         return false;
     QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly))
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     constexpr qint64 chunkSize = 1 << 20;
     while (!input.atEnd()) {
@@ -51,7 +53,7 @@ bool copyOver(const QString &source, const QString &target)
             return false;
         }
     }
-    if (input.error() != QFileDevice::NoError) {
+    if (input.error() != QFileDevice::NoError || output.size() != input.size()) {
         output.cancelWriting();
         return false;
     }

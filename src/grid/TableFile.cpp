@@ -1,12 +1,13 @@
 #include "grid/TableFile.h"
 
+#include "common/SafeFile.h"
+
 #include <climits>
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include "grid/GridModel.h"
 
@@ -239,18 +240,9 @@ bool saveToFile(const GridModel &grid, const QString &path, QString *error)
         merges.append(QJsonArray{m.startRow, m.startColumn, m.endRow, m.endColumn});
     root.insert(QStringLiteral("merges"), merges);
 
-    // The old file stays whole until the new one is complete. Unbuffered, so that a short
-    // write (a full disk) is seen here: a buffered QSaveFile commits a partial file as success.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return setError(error, file.errorString());
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
-        file.cancelWriting();
+    // The old file stays whole until the new one is complete.
+    if (!safefile::writeAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Compact)))
         return setError(error, QStringLiteral("表格文件未能完整写入"));
-    }
-    if (!file.commit())
-        return setError(error, file.errorString());
     return true;
 }
 
