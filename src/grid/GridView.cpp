@@ -4,10 +4,12 @@
 #include <climits>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include "grid/GridItemModel.h"
@@ -116,6 +118,10 @@ GridView::GridView(GridModel &grid, QWidget *parent)
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->viewport()->installEventFilter(this);
     verticalHeader()->viewport()->installEventFilter(this);
+    // The corner where the two header bands meet shows cell (0, 0), the left band's title.
+    m_corner = findChild<QAbstractButton *>();
+    if (m_corner)
+        m_corner->installEventFilter(this);
 
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (!m_syncing)
@@ -128,6 +134,10 @@ GridView::GridView(GridModel &grid, QWidget *parent)
             showGridFocusAndSelection();
     });
     connect(&m_grid, &GridModel::layoutChanged, this, &GridView::applyLayout);
+    connect(&m_grid, &GridModel::cellsChanged, this, [this](int firstRow, int firstColumn) {
+        if (m_corner && firstRow == 0 && firstColumn == 0)
+            m_corner->update();
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         // Editors are dropped by a reset; that edit is over without an end to report.
         m_editor = nullptr;
@@ -169,6 +179,8 @@ void GridView::applyLayout()
     viewport()->update();
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
+    if (m_corner)
+        m_corner->update();
     m_syncing = wasSyncing;
 }
 
@@ -266,6 +278,18 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
 
 bool GridView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_corner && event->type() == QEvent::Paint) {
+        QStyleOptionHeader option;
+        option.initFrom(m_corner);
+        option.rect = m_corner->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.textAlignment = Qt::AlignCenter;
+        option.text = m_grid.getCell(0, 0);
+        QPainter painter(m_corner);
+        painter.setFont(font());
+        m_corner->style()->drawControl(QStyle::CE_Header, &option, &painter, m_corner);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

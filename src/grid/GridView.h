@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTableView>
 
+class QAbstractButton;
+
 namespace quorvel {
 
 class GridModel;
@@ -41,6 +43,7 @@ private:
     bool m_syncing = false;
     QPointer<QWidget> m_editor;
     QWidget *m_closingEditor = nullptr;
+    QAbstractButton *m_corner = nullptr;
 };
 
 } // namespace quorvel
