@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/CommandLine.h"
 #include "app/ConsolePrompter.h"
 #include "app/MainWindow.h"
 #include "common/Gbk.h"
@@ -26,6 +27,16 @@ QString readPasswordLine()
 
 int main(int argc, char **argv)
 {
+    // A command prints to standard output and needs no display.
+    if (argc > 1 && quorvel::cli::isCommand({QString(), QString::fromLocal8Bit(argv[1])})) {
+        QCoreApplication app(argc, argv);
+        if (!quorvel::gbk::codecAvailable()) {
+            std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
+            return 2;
+        }
+        return quorvel::cli::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));

@@ -365,19 +365,20 @@ Database::~Database()
     closeDatabase();
 }
 
-bool Database::openDatabase(const QString &path, const QString &password)
+bool Database::openDatabase(const QString &path, const QString &password, OpenMode mode)
 {
+    const bool readOnly = mode == OpenMode::ReadOnly;
     QString error;
-    sqlite3 *db = openKeyedConnection(path, password, SQLITE_OPEN_READWRITE, &error);
+    sqlite3 *db = openKeyedConnection(path, password, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &error);
     if (!db) {
         m_lastError = error;
         return false;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     // Every committed statement reaches the disk, and a copy of the file taken while no
-    // transaction is open is a whole database.
-    if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // transaction is open is a whole database. A reader commits nothing.
+    if (!readOnly && (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)) {
         m_lastError = engineMessage(db);
         sqlite3_close(db);
         return false;

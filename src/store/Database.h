@@ -81,10 +81,13 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    enum class OpenMode { ReadWrite, ReadOnly };
+
     // Connects to an existing file. On success any previous connection is closed first; on
     // failure (missing file, wrong password, damaged or foreign file) the previous connection
-    // stays as it was and nothing is left half-open.
-    bool openDatabase(const QString &path, const QString &password);
+    // stays as it was and nothing is left half-open. A read-only connection never writes to the
+    // file; its statements that would change it fail.
+    bool openDatabase(const QString &path, const QString &password, OpenMode mode = OpenMode::ReadWrite);
     // Closes the connection and every recordset; harmless when nothing is open. Recordset
     // pointers that callers still hold are dangling afterwards.
     void closeDatabase();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <iosfwd>
+
+#include <QString>
+#include <QStringList>
+
+// `quorvel sheets|records|wages ...`: a database's sheets, records and wage table as CSV on
+// standard output, without a window. The database is opened read-only.
+namespace quorvel::cli {
+
+// True when the argument after the program's name is one of the commands.
+bool isCommand(const QStringList &arguments);
+
+// Runs the command named by arguments[1] (arguments[0] is the program). Writes UTF-8 CSV to out
+// and a one-line message to err on failure; reads the password from in with --password-stdin.
+// 0 on success, 2 on a bad option, a database that cannot be opened or a missing sheet.
+int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err);
+
+// One CSV record (RFC 4180): fields with a comma, a quote or a line break are quoted, quotes
+// doubled; ends with CRLF.
+QString csvLine(const QStringList &fields);
+
+} // namespace quorvel::cli

@@ -1,0 +1,260 @@
+#include "wages/WageComputation.h"
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "app/IniFile.h"
+#include "app/Prompter.h"
+#include "common/Numbers.h"
+#include "grid/GridModel.h"
+#include "store/Database.h"
+#include "store/RecordGrid.h"
+#include "store/SheetSchema.h"
+
+namespace quorvel::wages {
+namespace {
+
+// The sheet columns that are summed, by their position in the sheet (1 is ID).
+constexpr int firstSummedColumn = 4; // 正班工时
+constexpr int summedColumnCount = 6; // to 请假天数
+constexpr int wageColumnCount = 15;
+
+QString column(int position)
+{
+    return quoteIdentifier(QString::fromUtf16(sheet::columns[static_cast<size_t>(position - 1)].name));
+}
+
+// TOTAL is 0.0 where every value is NULL (an empty 请假天数 counts as 0), and always a real.
+QString sumsSql(const QString &table)
+{
+    QString sql;
+    for (int i = 0; i < summedColumnCount; ++i)
+        sql += QStringLiteral(", TOTAL(%1.%2)").arg(table, column(firstSummedColumn + i));
+    return sql;
+}
+
+struct Sums
+{
+    double regular = 0.0;
+    double overtime = 0.0;
+    double pieces = 0.0;
+    double absence = 0.0;
+    double late = 0.0;
+    double leave = 0.0;
+};
+
+Sums readSums(const Recordset &records, int firstPosition)
+{
+    double value[summedColumnCount];
+    for (int i = 0; i < summedColumnCount; ++i)
+        value[i] = records.readField(firstPosition + i).toNumber();
+    return {value[0], value[1], value[2], value[3], value[4], value[5]};
+}
+
+QStringList wageRow(int number, const QString &name, const QString &period, const Sums &sums, const WageRates &rates)
+{
+    const double regularPay = sums.regular * rates.regularRate;
+    const double overtimePay = sums.overtime * rates.overtimeRate;
+    const double piecePay = (sums.pieces / rates.piecesPerUnit) * rates.pieceRate;
+    const double deductions = sums.absence * rates.absenceDeduction + sums.late * rates.lateDeduction;
+    const double total = regularPay + overtimePay + piecePay - deductions;
+
+    QStringList row;
+    row.reserve(wageColumnCount);
+    row << numbers::formatInteger(number) << name << period;
+    for (double sum : {sums.regular, sums.overtime, sums.pieces, sums.absence, sums.late, sums.leave})
+        row << numbers::formatDouble(sum);
+    row << QString(); // the gap column
+    for (double money : {regularPay, overtimePay, piecePay, deductions, total})
+        row << numbers::formatDouble(money);
+    return row;
+}
+
+bool sheetHasRecords(Database &db, const QString &table)
+{
+    Recordset *any = db.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
+    const bool found = any && !any->isEof();
+    db.closeRecordset(any);
+    return found;
+}
+
+bool hasDatePart(const RecordCondition &period)
+{
+    return period.year || period.month || period.day;
+}
+
+RecordCondition datePartsOf(const RecordCondition &period)
+{
+    RecordCondition parts;
+    parts.year = period.year;
+    parts.month = period.month;
+    parts.day = period.day;
+    return parts;
+}
+
+// Every employee in one aggregate pass over the period's records. Each employee's first
+// record in the whole sheet sets the order; it is found through the index on 姓名. The pass
+// itself reads the table in order: walking it through the name index instead, as the engine
+// would choose for GROUP BY, looks every record up on its own and is many times slower.
+void computeAll(Database &db, const QString &table, const RecordCondition &period, const WageRates &rates,
+                std::vector<QStringList> &rows)
+{
+    const auto where = whereClause(datePartsOf(period));
+    if (!where)
+        return;
+    const QString idColumn = column(1);
+    const QString nameColumn = column(2);
+    const QString firstRecord =
+        hasDatePart(period)
+            ? QStringLiteral("(SELECT MIN(f.%1) FROM %2 AS f WHERE f.%3 = r.%3)").arg(idColumn, table, nameColumn)
+            : QStringLiteral("MIN(r.%1)").arg(idColumn);
+    const QString sql = QStringLiteral("SELECT r.%1%2, %3 AS first_record FROM %4 AS r NOT INDEXED%5 GROUP BY r.%1 "
+                                           "ORDER BY first_record")
+                            .arg(nameColumn, sumsSql(QStringLiteral("r")), firstRecord, table, where->sql);
+    Recordset *records = db.query(sql, where->values);
+    if (!records)
+        return;
+    const QString text = periodText(period);
+    for (; !records->isEof(); records->moveNext()) {
+        const FieldValue name = records->readField(1);
+        if (name.isNull())
+            continue; // a record without a name belongs to nobody
+        rows.push_back(wageRow(static_cast<int>(rows.size()) + 1, name.toText(), text, readSums(*records, 2), rates));
+    }
+    db.closeRecordset(records);
+}
+
+void computeOne(Database &db, const QString &table, const RecordCondition &period, const QString &employee,
+                const WageRates &rates, std::vector<QStringList> &rows)
+{
+    RecordCondition condition = datePartsOf(period);
+    condition.name = employee;
+    const auto where = whereClause(condition);
+    if (!where)
+        return;
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*)%1 FROM %2 AS r%3").arg(sumsSql(QStringLiteral("r")), table, where->sql);
+    Recordset *records = db.query(sql, where->values);
+    if (records && !records->isEof() && records->readField(1).toNumber() > 0)
+        rows.push_back(wageRow(1, employee, periodText(period), readSums(*records, 2), rates));
+    db.closeRecordset(records);
+}
+
+QString optionalPart(const std::optional<QString> &part, const char16_t *unit)
+{
+    return part ? *part + QString::fromUtf16(unit) : QString();
+}
+
+} // namespace
+
+WageRates toRates(const RateTexts &texts)
+{
+    WageRates rates;
+    rates.regularRate = numbers::textToNumber(texts.regular);
+    rates.overtimeRate = numbers::textToNumber(texts.overtime);
+    rates.piecesPerUnit = numbers::textToNumber(texts.piecesPerUnit);
+    rates.pieceRate = numbers::textToNumber(texts.piece);
+    rates.absenceDeduction = numbers::textToNumber(texts.absence);
+    rates.lateDeduction = numbers::textToNumber(texts.late);
+    return rates;
+}
+
+RateTexts readRates(const IniFile &ini)
+{
+    RateTexts texts;
+    texts.regular = config::read(ini, config::regularRate);
+    texts.overtime = config::read(ini, config::overtimeRate);
+    texts.piece = config::read(ini, config::pieceRate);
+    texts.piecesPerUnit = config::read(ini, config::piecesPerUnit);
+    texts.late = config::read(ini, config::lateDeduction);
+    texts.absence = config::read(ini, config::absenceDeduction);
+    return texts;
+}
+
+void saveRates(const IniFile &ini, const RateTexts &texts)
+{
+    config::write(ini, config::overtimeRate, texts.overtime);
+    config::write(ini, config::regularRate, texts.regular);
+    config::write(ini, config::absenceDeduction, texts.absence);
+    config::write(ini, config::lateDeduction, texts.late);
+    config::write(ini, config::pieceRate, texts.piece);
+    config::write(ini, config::piecesPerUnit, texts.piecesPerUnit);
+}
+
+std::pair<QString, QString> defaultPeriod(const QDate &today)
+{
+    const int month = today.month() == 1 ? 1 : today.month() - 1;
+    return {QString::number(today.year()), QString::number(month)};
+}
+
+RecordCondition periodCondition(const QString &year, const QString &month, const QString &day)
+{
+    RecordCondition period;
+    if (!year.isEmpty())
+        period.year = year;
+    if (!month.isEmpty())
+        period.month = month;
+    if (!day.isEmpty())
+        period.day = day;
+    return period;
+}
+
+QString periodText(const RecordCondition &period)
+{
+    return optionalPart(period.year, u"年") + optionalPart(period.month, u"月") + optionalPart(period.day, u"日");
+}
+
+WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period,
+                       const QString &employee, const WageRates &rates)
+{
+    WageTable table;
+    if (rates.piecesPerUnit == 0.0) {
+        table.outcome = WageOutcome::ZeroPiecesPerUnit;
+        return table;
+    }
+    const bool everyone = employee == QString::fromUtf16(allEmployees);
+    if (!sheet::isValidName(sheetName)) {
+        if (everyone)
+            table.outcome = WageOutcome::NothingToCompute;
+        return table;
+    }
+    const QString quoted = quoteIdentifier(sheetName);
+    if (everyone) {
+        if (!sheetHasRecords(db, quoted)) {
+            table.outcome = WageOutcome::NothingToCompute;
+            return table;
+        }
+        computeAll(db, quoted, period, rates, table.rows);
+    } else {
+        computeOne(db, quoted, period, employee, rates, table.rows);
+    }
+    return table;
+}
+
+void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table)
+{
+    grid.resetGrid();
+    recordview::setRecordColumns(grid, shell, true);
+    if (!table.rows.empty())
+        grid.setRows(1, table.rows);
+}
+
+bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates)
+{
+    const WageTable table = computeWages(ctx.db, ctx.state.sheetName, period, employee, rates);
+    switch (table.outcome) {
+    case WageOutcome::ZeroPiecesPerUnit:
+        ctx.prompter.inform(QString::fromUtf16(zeroPiecesPerUnitText), MessageIcon::Warning);
+        return false;
+    case WageOutcome::NothingToCompute:
+        ctx.prompter.inform(QString::fromUtf16(nothingToComputeText), MessageIcon::None);
+        return false;
+    case WageOutcome::Computed:
+        break;
+    }
+    showWageTable(ctx.grid, ctx.shell, table);
+    ctx.state.dbClosed = true;
+    return true;
+}
+
+} // namespace quorvel::wages

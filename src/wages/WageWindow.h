@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+#include "app/IniFile.h"
+#include "wages/WageComputation.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace quorvel {
+
+struct AppContext;
+
+// "计算工资": six rates and a period in, the wage table of the current sheet into the main grid.
+// The rates are saved when the window goes away.
+class WageWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    WageWindow(AppContext &ctx, QWidget *parent);
+    ~WageWindow() override;
+
+private:
+    void compute();
+    wages::RateTexts rateTexts() const;
+
+    AppContext &m_ctx;
+    // Kept apart from the context, which the main window may already have let go when its
+    // child windows are destroyed.
+    const IniFile m_ini;
+    QComboBox *m_year;
+    QComboBox *m_month;
+    QComboBox *m_day;
+    QComboBox *m_employee;
+    QLineEdit *m_regular;
+    QLineEdit *m_overtime;
+    QLineEdit *m_piecesPerUnit;
+    QLineEdit *m_piece;
+    QLineEdit *m_absence;
+    QLineEdit *m_late;
+};
+
+} // namespace quorvel

@@ -1,0 +1,237 @@
+#include <array>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "WageRecords.h"
+#include "Workspace.h"
+#include "app/Prompter.h"
+#include "wages/WageComputation.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+using wages::WageOutcome;
+
+namespace {
+
+const QString sheetName = QStringLiteral("十月");
+const QString everyone = QString::fromUtf16(wages::allEmployees);
+
+wages::RateTexts rates(const char16_t *regular, const char16_t *overtime = u"0", const char16_t *piecesPerUnit = u"1",
+                       const char16_t *piece = u"0", const char16_t *absence = u"0", const char16_t *late = u"0")
+{
+    return {QString::fromUtf16(regular), QString::fromUtf16(overtime), QString::fromUtf16(piecesPerUnit),
+            QString::fromUtf16(piece),   QString::fromUtf16(absence),  QString::fromUtf16(late)};
+}
+
+WageRecord record(const char16_t *name, int month, int day, double regular)
+{
+    WageRecord r;
+    r.name = QString::fromUtf16(name);
+    r.month = month;
+    r.day = day;
+    r.regular = regular;
+    return r;
+}
+
+struct WageCase
+{
+    const char *name;
+    std::vector<WageRecord> records;
+    std::array<const char16_t *, 3> period; // year, month, day as typed
+    QString employee;
+    wages::RateTexts rates;
+    WageOutcome outcome;
+    QStringList rows; // cells joined by "|"
+};
+
+void PrintTo(const WageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WageComputation : public testing::TestWithParam<WageCase>
+{
+};
+
+TEST_P(WageComputation, GivesTheTableAsTheGridShowsIt)
+{
+    const WageCase &c = GetParam();
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    ASSERT_TRUE(makeWageDatabase(file, sheetName, QStringLiteral("pw"), c.records));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+
+    const auto period = wages::periodCondition(QString::fromUtf16(c.period[0]), QString::fromUtf16(c.period[1]),
+                                               QString::fromUtf16(c.period[2]));
+    const wages::WageTable table = wages::computeWages(ws.db, sheetName, period, c.employee, wages::toRates(c.rates));
+
+    EXPECT_EQ(table.outcome, c.outcome);
+    QStringList rows;
+    for (const QStringList &row : table.rows)
+        rows << row.join(QLatin1Char('|'));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(ws.db.openRecordsetCount(), 0);
+}
+
+WageRecord pieces(double count)
+{
+    WageRecord r = record(u"甲", 10, 1, 0);
+    r.pieces = count;
+    return r;
+}
+
+WageRecord leave(const char16_t *name, std::optional<double> days)
+{
+    WageRecord r = record(name, 10, 1, 0);
+    r.leave = days;
+    return r;
+}
+
+const std::vector<WageRecord> threePeriods{record(u"甲", 10, 5, 1), record(u"甲", 11, 5, 2),
+                                           [] {
+                                               WageRecord r = record(u"甲", 11, 5, 4);
+                                               r.year = 2013;
+                                               return r;
+                                           }()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WageComputation,
+    testing::Values(
+        WageCase{"regularHoursSummed", {record(u"甲", 10, 1, 8), record(u"甲", 10, 2, 7.5)}, {u"2012", u"10", u""},
+                 everyone, rates(u"10"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|15.5|0|0|0|0|0||155|0|0|0|155")}},
+        WageCase{"piecePayDividesFirst", {pieces(30)}, {u"2012", u"10", u""}, everyone,
+                 rates(u"0", u"0", u"4", u"1.5"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|0|0|30|0|0|0||0|0|11.25|0|11.25")}},
+        WageCase{"wholeResultWithoutPoint",
+                 {[] {
+                     WageRecord r = record(u"甲", 10, 1, 0);
+                     r.overtime = 8;
+                     return r;
+                 }()},
+                 {u"2012", u"10", u""}, everyone, rates(u"0", u"12.5"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|0|8|0|0|0|0||0|100|0|0|100")}},
+        WageCase{"thirteenSignificantDigits", {pieces(10)}, {u"2012", u"10", u""}, everyone,
+                 rates(u"0", u"0", u"3", u"1"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|0|0|10|0|0|0||0|0|3.333333333333|0|3.333333333333")}},
+        WageCase{"deductionsAbovePayGiveNegativeTotal",
+                 {[] {
+                     WageRecord r = record(u"甲", 10, 1, 8);
+                     r.absence = 2;
+                     r.late = 30;
+                     return r;
+                 }()},
+                 {u"2012", u"10", u""}, everyone, rates(u"10", u"0", u"1", u"0", u"100", u"0.5"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|8|0|0|2|30|0||80|0|0|215|-135")}},
+        WageCase{"periodByYear", threePeriods, {u"2012", u"", u""}, everyone, rates(u"1"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年|3|0|0|0|0|0||3|0|0|0|3")}},
+        WageCase{"periodByMonthOfEveryYear", threePeriods, {u"", u"11", u""}, everyone, rates(u"1"),
+                 WageOutcome::Computed, {QStringLiteral("1|甲|11月|6|0|0|0|0|0||6|0|0|0|6")}},
+        WageCase{"periodByDay", threePeriods, {u"2012", u"10", u"5"}, everyone, rates(u"1"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月5日|1|0|0|0|0|0||1|0|0|0|1")}},
+        WageCase{"noPeriodCountsEveryRecord", threePeriods, {u"", u"", u""}, everyone, rates(u"1"),
+                 WageOutcome::Computed, {QStringLiteral("1|甲||7|0|0|0|0|0||7|0|0|0|7")}},
+        WageCase{"outsidePeriodNoRowAndNumbersCloseUp",
+                 {record(u"甲", 10, 1, 1), record(u"乙", 9, 1, 2), record(u"丙", 10, 1, 3)}, {u"2012", u"10", u""},
+                 everyone, rates(u"1"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|1|0|0|0|0|0||1|0|0|0|1"),
+                  QStringLiteral("2|丙|2012年10月|3|0|0|0|0|0||3|0|0|0|3")}},
+        WageCase{"orderOfFirstRecordInTheWholeSheet",
+                 {record(u"乙", 9, 30, 1), record(u"甲", 10, 1, 2), record(u"乙", 10, 2, 4)}, {u"2012", u"10", u""},
+                 everyone, rates(u"1"), WageOutcome::Computed,
+                 {QStringLiteral("1|乙|2012年10月|4|0|0|0|0|0||4|0|0|0|4"),
+                  QStringLiteral("2|甲|2012年10月|2|0|0|0|0|0||2|0|0|0|2")}},
+        WageCase{"leaveDaysSummedAsRealsAndEmptyCountsZero",
+                 {leave(u"甲", 1.5), leave(u"乙", 1), leave(u"甲", 1.5), leave(u"乙", 1), leave(u"乙", 0.5),
+                  leave(u"丙", std::nullopt), leave(u"丙", 1)},
+                 {u"2012", u"10", u""}, everyone, rates(u"0"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|0|0|0|0|0|3||0|0|0|0|0"),
+                  QStringLiteral("2|乙|2012年10月|0|0|0|0|0|2.5||0|0|0|0|0"),
+                  QStringLiteral("3|丙|2012年10月|0|0|0|0|0|1||0|0|0|0|0")}},
+        WageCase{"realColumnsUsedAsStored",
+                 {[] {
+                     WageRecord r = record(u"甲", 10, 1, 0);
+                     r.absence = 0.3;
+                     return r;
+                 }()},
+                 {u"2012", u"10", u""}, everyone, rates(u"0", u"0", u"1", u"0", u"20"), WageOutcome::Computed,
+                 {QStringLiteral("1|甲|2012年10月|0|0|0|0.3|0|0||0|0|0|6|-6")}},
+        WageCase{"typedNameWithApostrophe", {record(u"O'Brien", 10, 1, 8), record(u"甲", 10, 1, 1)},
+                 {u"2012", u"10", u""}, QStringLiteral("O'Brien"), rates(u"2"), WageOutcome::Computed,
+                 {QStringLiteral("1|O'Brien|2012年10月|8|0|0|0|0|0||16|0|0|0|16")}},
+        WageCase{"typedNameWithoutRecordsInPeriod", {record(u"甲", 9, 1, 8)}, {u"2012", u"10", u""},
+                 QStringLiteral("甲"), rates(u"1"), WageOutcome::Computed, {}},
+        WageCase{"yearNotAWholeNumberGivesNoRows", {record(u"甲", 10, 1, 8)}, {u"2012年", u"10", u""}, everyone,
+                 rates(u"1"), WageOutcome::Computed, {}},
+        WageCase{"fullWidthRateText", {record(u"甲", 10, 1, 8)}, {u"2012", u"10", u""}, everyone, rates(u"１０"),
+                 WageOutcome::Computed, {QStringLiteral("1|甲|2012年10月|8|0|0|0|0|0||80|0|0|0|80")}},
+        WageCase{"zeroPiecesPerUnitRefused", {record(u"甲", 10, 1, 8)}, {u"2012", u"10", u""}, everyone,
+                 rates(u"1", u"0", u"0"), WageOutcome::ZeroPiecesPerUnit, {}},
+        WageCase{"piecesPerUnitReadingAsZeroRefused", {record(u"甲", 10, 1, 8)}, {u"2012", u"10", u""}, everyone,
+                 rates(u"1", u"0", u"-0.0e3"), WageOutcome::ZeroPiecesPerUnit, {}},
+        WageCase{"emptySheetForEveryone", {}, {u"2012", u"10", u""}, everyone, rates(u"1"),
+                 WageOutcome::NothingToCompute, {}},
+        WageCase{"emptySheetForOneName", {}, {u"2012", u"10", u""}, QStringLiteral("甲"), rates(u"1"),
+                 WageOutcome::Computed, {}}),
+    [](const testing::TestParamInfo<WageCase> &info) { return std::string(info.param.name); });
+
+TEST(WageComputation, TableFillsTheGridWhichBecomesAFreeTable)
+{
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    ASSERT_TRUE(makeWageDatabase(file, sheetName, QString(), {record(u"甲", 10, 1, 8), record(u"乙", 10, 1, 4)}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QString()));
+    ws.state.sheetName = sheetName;
+    for (int row = 1; row < ws.grid.rowCount(); ++row)
+        ws.grid.setCell(row, 1, QStringLiteral("old"));
+
+    wages::WageRates hourly;
+    hourly.regularRate = 10;
+    EXPECT_TRUE(wages::computeIntoGrid(ws.ctx, wages::periodCondition(QStringLiteral("2012"), QStringLiteral("10"), {}),
+                                       everyone, hourly));
+
+    EXPECT_TRUE(ws.state.dbClosed);
+    EXPECT_TRUE(ws.prompter.messages.empty());
+    EXPECT_EQ(ws.grid.columnCount(), 15);
+    EXPECT_EQ(ws.grid.getCell(0, 14), QStringLiteral("总工资(元)"));
+    EXPECT_EQ(ws.shell.windowWidth(), 940);
+    EXPECT_EQ(ws.grid.getCell(2, 1), QStringLiteral("乙"));
+    EXPECT_EQ(ws.grid.getCell(2, 10), QStringLiteral("40"));
+    for (int row = 3; row < ws.grid.rowCount(); ++row)
+        EXPECT_EQ(ws.grid.getCell(row, 1), QString()) << row;
+}
+
+TEST(WageComputation, RefusalsSayWhyAndLeaveTheGridAsItWas)
+{
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    ASSERT_TRUE(makeWageDatabase(file, sheetName, QString(), {}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QString()));
+    ws.state.sheetName = sheetName;
+    ws.grid.setCell(1, 1, QStringLiteral("kept"));
+
+    wages::WageRates zero;
+    zero.piecesPerUnit = 0;
+    EXPECT_FALSE(wages::computeIntoGrid(ws.ctx, {}, everyone, zero));
+    EXPECT_FALSE(wages::computeIntoGrid(ws.ctx, {}, everyone, {}));
+
+    ASSERT_EQ(ws.prompter.messages.size(), 2u);
+    EXPECT_EQ(ws.prompter.messages[0].text, QStringLiteral("计件单位不能为0"));
+    EXPECT_EQ(ws.prompter.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(ws.prompter.messages[1].text, QStringLiteral("没有可计算的信息"));
+    EXPECT_EQ(ws.prompter.messages[1].icon, MessageIcon::None);
+    EXPECT_EQ(ws.prompter.messages[1].title, QString());
+    EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("kept"));
+    EXPECT_EQ(ws.grid.columnCount(), 9);
+    EXPECT_FALSE(ws.state.dbClosed);
+}
+
+TEST(WageComputation, DefaultPeriodIsLastMonthButJanuaryOfThisYear)
+{
+    EXPECT_EQ(wages::defaultPeriod(QDate(2013, 3, 31)), std::make_pair(QStringLiteral("2013"), QStringLiteral("2")));
+    EXPECT_EQ(wages::defaultPeriod(QDate(2013, 1, 15)), std::make_pair(QStringLiteral("2013"), QStringLiteral("1")));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "WageRecords.h"
+#include "Workspace.h"
+#include "app/Config.h"
+#include "app/IniFile.h"
+#include "common/Clock.h"
+#include "wages/WageWindow.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct FixedClock
+{
+    explicit FixedClock(const QDate &day) { clock::setNow(QDateTime(day, QTime(9, 0))); }
+    ~FixedClock() { clock::setNow({}); }
+};
+
+WageRecord february(const char16_t *name, int day, double regular, double pieces)
+{
+    WageRecord r;
+    r.name = QString::fromUtf16(name);
+    r.year = 2013;
+    r.month = 2;
+    r.day = day;
+    r.regular = regular;
+    r.pieces = pieces;
+    return r;
+}
+
+TEST(WageWindow, ComputesLastMonthIntoTheGridAndSavesTheRatesWhenClosed)
+{
+    const FixedClock march(QDate(2013, 3, 12));
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    ASSERT_TRUE(makeWageDatabase(file, QStringLiteral("表"), QStringLiteral("pw"),
+                                 {february(u"甲", 1, 8, 10), february(u"乙", 1, 4, 0), february(u"甲", 2, 7.5, 20)}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("表");
+    const IniFile ini(ws.state.iniPath);
+    config::write(ini, config::regularRate, QStringLiteral("10"));
+
+    QPointer<WageWindow> window = new WageWindow(ws.ctx, nullptr);
+    window->show();
+    auto box = [&window](const char *name) { return window->findChild<QLineEdit *>(QString::fromUtf8(name)); };
+    auto combo = [&window](const char *name) { return window->findChild<QComboBox *>(QString::fromUtf8(name)); };
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("计算工资"));
+    EXPECT_EQ(combo("组合框_年")->currentText(), QStringLiteral("2013"));
+    EXPECT_EQ(combo("组合框_月")->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(combo("组合框_日")->currentText(), QString());
+    EXPECT_EQ(combo("组合框_员工")->currentText(), QStringLiteral("所有"));
+    EXPECT_EQ(box("编辑框_正班")->text(), QStringLiteral("10"));
+    EXPECT_EQ(box("编辑框_件单位")->text(), QStringLiteral("1"));
+
+    // Only the characters of a number get into a rate box.
+    box("编辑框_加班")->clear();
+    QTest::keyClicks(box("编辑框_加班"), QStringLiteral("1x2.5"));
+    EXPECT_EQ(box("编辑框_加班")->text(), QStringLiteral("12.5"));
+    box("编辑框_件单位")->setText(QStringLiteral("4"));
+    box("编辑框_计件")->setText(QStringLiteral("1.5"));
+    box("编辑框_迟到")->setText(QStringLiteral("0.5"));
+
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+
+    EXPECT_TRUE(ws.state.dbClosed);
+    EXPECT_TRUE(ws.prompter.messages.empty());
+    QStringList shown;
+    for (int row = 0; row <= 2; ++row) {
+        QStringList cells;
+        for (int column = 0; column < ws.grid.columnCount(); ++column)
+            cells << ws.grid.getCell(row, column);
+        shown << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(shown, (QStringList{
+                         QStringLiteral("编号|姓名|日期|正班工时|加班工时|件数|旷工天数|迟到分钟|请假天数||正班工资(元)|"
+                                        "加班工资(元)|计件工资(元)|扣除工资(元)|总工资(元)"),
+                         QStringLiteral("1|甲|2013年2月|15.5|0|30|0|0|0||155|0|11.25|0|166.25"),
+                         QStringLiteral("2|乙|2013年2月|4|0|0|0|0|0||40|0|0|0|40"),
+                     }));
+
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("按钮2")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+
+    EXPECT_EQ(config::read(ini, config::overtimeRate), QStringLiteral("12.5"));
+    EXPECT_EQ(config::read(ini, config::piecesPerUnit), QStringLiteral("4"));
+    EXPECT_EQ(config::read(ini, config::lateDeduction), QStringLiteral("0.5"));
+    // Keys new to the file are added in the order they are saved in.
+    const QString saved = QString::fromUtf8(readAll(ws.state.iniPath));
+    QList<qsizetype> places;
+    for (const char *key : {"zhenban=", "jiaban=", "kuanggongKC=", "chidaoKC=", "jijianfei=", "jijiandanwei="})
+        places << saved.indexOf(QString::fromUtf8(key));
+    EXPECT_LT(places[1], places[2]);
+    EXPECT_LT(places[2], places[3]);
+    EXPECT_LT(places[3], places[4]);
+    EXPECT_LT(places[4], places[5]);
+}
+
+} // namespace
