@@ -13,12 +13,15 @@
 #include "app/PromptDialog.h"
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
+#include "help/AboutWindow.h"
+#include "help/InstructionsWindow.h"
+#include "skins/SkinWidget.h"
+#include "skins/Skins.h"
 #include "store/BackupWindow.h"
 #include "store/Database.h"
 #include "store/NewSheetWindow.h"
 #include "store/OpenSheetWindow.h"
 #include "store/SheetCommands.h"
-#include "wages/WageWindow.h"
 
 namespace quorvel {
 namespace {
@@ -73,7 +76,9 @@ MainWindow::~MainWindow()
 
 StartupOutcome MainWindow::start()
 {
-    return runStartup(m_ctx, m_runDir);
+    StartupHooks hooks;
+    hooks.applySkin = skins::applySkin;
+    return runStartup(m_ctx, m_runDir, hooks);
 }
 
 QAction *MainWindow::addCommand(QMenu *menu, const QString &caption, std::function<void()> command)
@@ -108,8 +113,7 @@ void MainWindow::buildMenus()
     addCommand(sheet, QStringLiteral("新建考勤表"), [this] { sheets::newSheet(m_ctx); });
     addCommand(sheet, QStringLiteral("打开考勤表"), [this] { openSheetCommand(); });
     sheet->addSeparator();
-    commands(sheet, {u"添加员工考勤", u"添加工时"});
-    addCommand(sheet, QStringLiteral("计算工资"), [this] { showWageWindow(); });
+    commands(sheet, {u"添加员工考勤", u"添加工时", u"计算工资"});
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
     commands(records, {u"添加", u"删除", u"删除指定记录", u"清空考勤表"});
@@ -128,12 +132,19 @@ void MainWindow::buildMenus()
     commands(compute, {u"原值加上", u"原值减去", u"原值乘以", u"原值除以"});
 
     QMenu *look = menuBar()->addMenu(QStringLiteral("界面(&J)"));
-    commands(look, {u"表格外观", u"上一皮肤", u"下一皮肤"});
+    commands(look, {u"表格外观"});
+    addCommand(look, QStringLiteral("上一皮肤"), [this] { skins::previousSkin(m_ctx, skins::applySkin); });
+    addCommand(look, QStringLiteral("下一皮肤"), [this] { skins::nextSkin(m_ctx, skins::applySkin); });
     m_actions.at(QStringLiteral("上一皮肤"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_actions.at(QStringLiteral("下一皮肤"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    commands(help, {u"使用说明", u"关于"});
+    addCommand(help, QStringLiteral("使用说明"),
+               [this] { showModeless(m_instructionsWindow, [this] { return new InstructionsWindow(this); }); });
+    addCommand(help, QStringLiteral("关于"), [this] {
+        AboutWindow about(this);
+        about.exec();
+    });
 }
 
 void MainWindow::buildToolbar()
@@ -168,7 +179,7 @@ void MainWindow::buildToolbar()
         position = button.position + 1;
     }
     // Buttons whose commands are not in this version yet.
-    for (int disabled : {4, 5, 6, 7, 10})
+    for (int disabled : {4, 5, 6, 7, 8, 10})
         m_toolbarActions.at(disabled)->setEnabled(false);
 }
 
@@ -180,9 +191,6 @@ void MainWindow::toolbarClicked(int position)
         break;
     case 2:
         openSheetCommand();
-        break;
-    case 8:
-        showWageWindow();
         break;
     default:
         break; // separators and commands not in this version
@@ -218,11 +226,6 @@ void MainWindow::openSheetCommand()
 void MainWindow::showBackupWindow()
 {
     showModeless(m_backupWindow, [this] { return new BackupWindow(m_ctx, this); });
-}
-
-void MainWindow::showWageWindow()
-{
-    showModeless(m_wageWindow, [this] { return new WageWindow(m_ctx, this); });
 }
 
 // A window already open is brought to the front instead of opening a second one.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel::help {
+
+// The instructions window's text: a leading line break, six paragraphs indented by four
+// spaces, an empty line between paragraphs, no line break after the last.
+QString instructionsText();
+
+// What the About window shows; the author line and the links are build settings.
+struct AboutTexts
+{
+    QString version; // "版本：" and the program's version
+    QString author;
+    QString contactCaption;
+    QString contactUrl;
+    QString homeCaption;
+    QString homeUrl;
+};
+
+AboutTexts aboutTexts();
+
+} // namespace quorvel::help
