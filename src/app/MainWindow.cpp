@@ -22,6 +22,7 @@
 #include "store/NewSheetWindow.h"
 #include "store/OpenSheetWindow.h"
 #include "store/SheetCommands.h"
+#include "wages/WageWindow.h"
 
 namespace quorvel {
 namespace {
@@ -113,7 +114,8 @@ void MainWindow::buildMenus()
     addCommand(sheet, QStringLiteral("新建考勤表"), [this] { sheets::newSheet(m_ctx); });
     addCommand(sheet, QStringLiteral("打开考勤表"), [this] { openSheetCommand(); });
     sheet->addSeparator();
-    commands(sheet, {u"添加员工考勤", u"添加工时", u"计算工资"});
+    commands(sheet, {u"添加员工考勤", u"添加工时"});
+    addCommand(sheet, QStringLiteral("计算工资"), [this] { showWageWindow(); });
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
     commands(records, {u"添加", u"删除", u"删除指定记录", u"清空考勤表"});
@@ -179,7 +181,7 @@ void MainWindow::buildToolbar()
         position = button.position + 1;
     }
     // Buttons whose commands are not in this version yet.
-    for (int disabled : {4, 5, 6, 7, 8, 10})
+    for (int disabled : {4, 5, 6, 7, 10})
         m_toolbarActions.at(disabled)->setEnabled(false);
 }
 
@@ -191,6 +193,9 @@ void MainWindow::toolbarClicked(int position)
         break;
     case 2:
         openSheetCommand();
+        break;
+    case 8:
+        showWageWindow();
         break;
     default:
         break; // separators and commands not in this version
@@ -226,6 +231,11 @@ void MainWindow::openSheetCommand()
 void MainWindow::showBackupWindow()
 {
     showModeless(m_backupWindow, [this] { return new BackupWindow(m_ctx, this); });
+}
+
+void MainWindow::showWageWindow()
+{
+    showModeless(m_wageWindow, [this] { return new WageWindow(m_ctx, this); });
 }
 
 // A window already open is brought to the front instead of opening a second one.

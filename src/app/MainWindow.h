@@ -76,6 +76,7 @@ private:
     QAction *addCommand(QMenu *menu, const QString &caption, std::function<void()> command);
     void openSheetCommand();
     void showBackupWindow();
+    void showWageWindow();
     void showModeless(QPointer<QDialog> &window, const std::function<QDialog *()> &make);
 
     AppState m_state;
@@ -95,6 +96,7 @@ private:
     std::map<int, QAction *> m_toolbarActions;
     QPointer<QDialog> m_openSheetWindow;
     QPointer<QDialog> m_backupWindow;
+    QPointer<QDialog> m_wageWindow;
     QPointer<QDialog> m_instructionsWindow;
 };
 
