@@ -1,5 +1,6 @@
 #include "app/PromptDialog.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -35,6 +36,13 @@ QMessageBox::StandardButton showBox(QWidget *parent, const QString &text, Messag
                                     QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(boxIcon(icon), titleOrDefault(title), text, buttons, parent);
+    // The program's own captions: no Qt translation is loaded.
+    const std::pair<QMessageBox::StandardButton, const char16_t *> captions[] = {
+        {QMessageBox::Ok, u"确定"}, {QMessageBox::Yes, u"是"}, {QMessageBox::No, u"否"}};
+    for (const auto &[button, caption] : captions) {
+        if (QAbstractButton *shown = box.button(button))
+            shown->setText(QString::fromUtf16(caption));
+    }
     // Every message holds up the whole program until it is answered, not only its parent.
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());
