@@ -15,6 +15,10 @@
 #include "grid/GridView.h"
 #include "help/AboutWindow.h"
 #include "help/InstructionsWindow.h"
+#include "records/AddEmployee.h"
+#include "records/AddEmployeeWindow.h"
+#include "records/AddHoursWindow.h"
+#include "records/QueryWindow.h"
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "store/BackupWindow.h"
@@ -114,11 +118,13 @@ void MainWindow::buildMenus()
     addCommand(sheet, QStringLiteral("新建考勤表"), [this] { sheets::newSheet(m_ctx); });
     addCommand(sheet, QStringLiteral("打开考勤表"), [this] { openSheetCommand(); });
     sheet->addSeparator();
-    commands(sheet, {u"添加员工考勤", u"添加工时"});
+    addCommand(sheet, QStringLiteral("添加员工考勤"), [this] { showAddEmployeeWindow(); });
+    addCommand(sheet, QStringLiteral("添加工时"), [this] { showAddHoursWindow(); });
     addCommand(sheet, QStringLiteral("计算工资"), [this] { showWageWindow(); });
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
-    commands(records, {u"添加", u"删除", u"删除指定记录", u"清空考勤表"});
+    addCommand(records, QStringLiteral("添加"), [this] { records::addBlankRecord(m_ctx); });
+    commands(records, {u"删除", u"删除指定记录", u"清空考勤表"});
 
     QMenu *table = menuBar()->addMenu(QStringLiteral("表格(&B)"));
     commands(table, {u"打开", u"保存"});
@@ -181,7 +187,7 @@ void MainWindow::buildToolbar()
         position = button.position + 1;
     }
     // Buttons whose commands are not in this version yet.
-    for (int disabled : {4, 5, 6, 7, 10})
+    for (int disabled : {6, 10})
         m_toolbarActions.at(disabled)->setEnabled(false);
 }
 
@@ -193,6 +199,15 @@ void MainWindow::toolbarClicked(int position)
         break;
     case 2:
         openSheetCommand();
+        break;
+    case 4:
+        showAddEmployeeWindow();
+        break;
+    case 5:
+        showAddHoursWindow();
+        break;
+    case 7:
+        showQueryWindow();
         break;
     case 8:
         showWageWindow();
@@ -236,6 +251,25 @@ void MainWindow::showBackupWindow()
 void MainWindow::showWageWindow()
 {
     showModeless(m_wageWindow, [this] { return new WageWindow(m_ctx, this); });
+}
+
+void MainWindow::showAddEmployeeWindow()
+{
+    showModeless(m_addEmployeeWindow, [this] { return new AddEmployeeWindow(m_ctx, this); });
+}
+
+void MainWindow::showAddHoursWindow()
+{
+    showModeless(m_addHoursWindow, [this] { return new AddHoursWindow(m_ctx, this); });
+}
+
+// Placed over the bottom edge of the main window on every press, also when it is open already.
+void MainWindow::showQueryWindow()
+{
+    if (!m_queryWindow)
+        m_queryWindow = new QueryWindow(m_ctx, this);
+    static_cast<QueryWindow *>(m_queryWindow.data())->placeOverParent();
+    showModeless(m_queryWindow, {});
 }
 
 // A window already open is brought to the front instead of opening a second one.

@@ -77,6 +77,9 @@ private:
     void openSheetCommand();
     void showBackupWindow();
     void showWageWindow();
+    void showAddEmployeeWindow();
+    void showAddHoursWindow();
+    void showQueryWindow();
     void showModeless(QPointer<QDialog> &window, const std::function<QDialog *()> &make);
 
     AppState m_state;
@@ -97,6 +100,9 @@ private:
     QPointer<QDialog> m_openSheetWindow;
     QPointer<QDialog> m_backupWindow;
     QPointer<QDialog> m_wageWindow;
+    QPointer<QDialog> m_addEmployeeWindow;
+    QPointer<QDialog> m_addHoursWindow;
+    QPointer<QDialog> m_queryWindow;
     QPointer<QDialog> m_instructionsWindow;
 };
 

@@ -1,0 +1,165 @@
+#include "records/AddEmployee.h"
+
+#include <cmath>
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/Prompter.h"
+#include "common/Clock.h"
+#include "common/DateText.h"
+#include "common/Numbers.h"
+#include "grid/GridModel.h"
+#include "store/Database.h"
+
+namespace quorvel::records {
+
+namespace {
+
+QString addFailed()
+{
+    return QStringLiteral("添加失败");
+}
+
+// True when the sheet holds a record of this name; a failing query counts as none.
+bool hasRecordOf(AppContext &ctx, const QString &name)
+{
+    Recordset *found = ctx.db.query(QStringLiteral("SELECT 1 FROM ") + quoteIdentifier(ctx.state.sheetName) +
+                                        QStringLiteral(" WHERE \"姓名\" = ? LIMIT 1"),
+                                    {name});
+    const bool any = found && !found->isEof();
+    ctx.db.closeRecordset(found);
+    return any;
+}
+
+// The first row of the run of rows at the end of the grid whose 编号 is empty; -1 when the
+// last row holds a record.
+int firstEmptyTrailingRow(const GridModel &grid)
+{
+    int target = -1;
+    for (int row = grid.rowCount() - 1; row >= 1 && grid.getCell(row, 0).isEmpty(); --row)
+        target = row;
+    return target;
+}
+
+// The bound values of the insert, or nothing when one of them would make it fail.
+std::optional<QVariantList> insertValues(const AddEmployeeInput &input, const QString &year, const QString &month,
+                                         const QString &day)
+{
+    QVariantList values{input.name, input.dateText};
+    const RecordValues &v = input.values;
+    for (const QString *typed : {&v.regular, &v.overtime, &v.pieces, &v.absent, &v.late, &v.leave}) {
+        const auto number = typedNumber(*typed);
+        if (!number)
+            return std::nullopt;
+        values.append(*number);
+    }
+    for (const QString *typed : {&year, &month, &day}) {
+        const auto number = typedWholeNumber(*typed);
+        if (!number)
+            return std::nullopt;
+        values.append(*number);
+    }
+    return values;
+}
+
+} // namespace
+
+std::optional<double> typedNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!numbers::isNumberLiteral(trimmed))
+        return std::nullopt;
+    const double value = trimmed.toDouble();
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qlonglong> typedWholeNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!numbers::isWholeNumberLiteral(trimmed))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = trimmed.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input)
+{
+    if (hasRecordOf(ctx, input.name)) {
+        ctx.prompter.inform(QStringLiteral("为此姓名的员工已经添加过"), MessageIcon::Warning);
+        return false;
+    }
+
+    int targetRow = firstEmptyTrailingRow(ctx.grid);
+
+    const QDate today = clock::today();
+    const QString year = input.year.isEmpty() ? QString::number(today.year()) : input.year;
+    const QString month = input.month.isEmpty() ? QString::number(today.month()) : input.month;
+    const QString day = input.day.isEmpty() ? QString::number(today.day()) : input.day;
+
+    const auto values = insertValues(input, year, month, day);
+    const bool inserted =
+        values && ctx.db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(ctx.state.sheetName) +
+                                     QStringLiteral(" (\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", "
+                                                    "\"旷工天数\", \"迟到分钟\", \"请假天数\", \"年\", \"月\", \"日\") "
+                                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 *values);
+    if (!inserted) {
+        ctx.prompter.inform(addFailed(), MessageIcon::Warning);
+        return false;
+    }
+
+    if (targetRow < 0) {
+        ctx.grid.insertRow(QString());
+        targetRow = ctx.grid.rowCount() - 1;
+    }
+    // The row shows the texts as typed; the grid is not reloaded, so the new record stays in
+    // view even when it does not match the query that filled the grid.
+    const RecordValues &v = input.values;
+    const QString cells[] = {numbers::formatInteger(ctx.db.lastInsertId()),
+                             input.name,
+                             input.dateText,
+                             v.regular,
+                             v.overtime,
+                             v.pieces,
+                             v.absent,
+                             v.late,
+                             v.leave};
+    for (int column = 0; column < 9; ++column)
+        ctx.grid.setCell(targetRow, column, cells[column]);
+    return true;
+}
+
+bool addEmployee(AppContext &ctx, const QString &name, const QString &year, const QString &month, const QString &day,
+                 const RecordValues &values)
+{
+    if (name.isEmpty()) {
+        ctx.prompter.inform(QStringLiteral("请输入员工姓名"), MessageIcon::Warning);
+        return false;
+    }
+    const QString date = year + QStringLiteral("年") + month + QStringLiteral("月") + day + QStringLiteral("日");
+    return addEmployeeRecord(ctx, {name, date, values, year, month, day});
+}
+
+bool addBlankRecord(AppContext &ctx)
+{
+    if (ctx.state.dbClosed) {
+        ctx.prompter.inform(QStringLiteral("请打开考勤表后再执行此操作。"), MessageIcon::Information,
+                            QStringLiteral("提示："));
+        return false;
+    }
+    const QDate today = clock::today();
+    const QString zero = QStringLiteral("0");
+    return addEmployeeRecord(ctx, {QString(),
+                                   dateText(today.year(), today.month(), today.day()),
+                                   {zero, zero, zero, zero, zero, zero},
+                                   QString(),
+                                   QString(),
+                                   QString()});
+}
+
+} // namespace quorvel::records

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace quorvel {
+
+struct AppContext;
+
+namespace records {
+
+// The six values of a record as typed; each must be a decimal number.
+struct RecordValues
+{
+    QString regular;  // 正班工时
+    QString overtime; // 加班工时
+    QString pieces;   // 件数
+    QString absent;   // 旷工天数
+    QString late;     // 迟到分钟
+    QString leave;    // 请假天数
+};
+
+// A new employee's first record, every part as typed.
+struct AddEmployeeInput
+{
+    QString name;
+    QString dateText;
+    RecordValues values;
+    // Empty parts become today's.
+    QString year;
+    QString month;
+    QString day;
+};
+
+// A typed value as the number it is stored as: the whole text, blanks trimmed, must be a
+// decimal number literal with a finite value. Anything else would make the statement fail.
+std::optional<double> typedNumber(const QString &text);
+// A typed year, month or day: a whole number, blanks trimmed.
+std::optional<qlonglong> typedWholeNumber(const QString &text);
+
+// Inserts the record unless the name has a record in the sheet already, and shows it in the
+// first of the empty rows at the end of the grid (a row is appended when there is none).
+// False, after a warning, when nothing was added.
+bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input);
+
+// The employee window's "添加": the date text is made of the three combo texts as they stand.
+bool addEmployee(AppContext &ctx, const QString &name, const QString &year, const QString &month, const QString &day,
+                 const RecordValues &values);
+
+// "记录(&E)" > "添加": a record without a name, dated today, zeros, for the user to complete in
+// the grid. Refused while the grid is a free table.
+bool addBlankRecord(AppContext &ctx);
+
+} // namespace records
+} // namespace quorvel

@@ -1,0 +1,195 @@
+#include "records/AddHoursWindow.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "app/AppContext.h"
+#include "app/Config.h"
+#include "app/IniFile.h"
+#include "common/Clock.h"
+#include "records/AddHours.h"
+
+namespace quorvel {
+
+namespace {
+
+// The pale tint of a name box that is not in use (0xF3FCE4 as the program stores colours).
+const QColor unusedBoxColour(0xE4, 0xFC, 0xF3);
+
+void setBoxInUse(QLineEdit *box, bool inUse)
+{
+    box->setEnabled(inUse);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, inUse ? QColor(Qt::white) : unusedBoxColour);
+    box->setPalette(palette);
+}
+
+template <typename Widget> Widget *named(Widget *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel *label(const QString &name, const QString &text, QWidget *parent)
+{
+    return named(new QLabel(text, parent), name);
+}
+
+QPushButton *button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = named(new QPushButton(text, parent), name);
+    b->setAutoDefault(false); // Enter in a box adds nothing
+    return b;
+}
+
+} // namespace
+
+AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_list(named(new QTreeWidget(this), QStringLiteral("超级列表框1"))),
+      m_date(named(new QDateEdit(this), QStringLiteral("日期框1"))),
+      m_regular(named(new QLineEdit(this), QStringLiteral("正班框"))),
+      m_overtime(named(new QLineEdit(this), QStringLiteral("加班框"))),
+      m_pieces(named(new QLineEdit(this), QStringLiteral("计件框"))),
+      m_absent(named(new QLineEdit(QStringLiteral("0"), this), QStringLiteral("旷工框"))),
+      m_late(named(new QLineEdit(QStringLiteral("0"), this), QStringLiteral("迟到框"))),
+      m_all(named(new QRadioButton(QStringLiteral("给所有员工添加"), this), QStringLiteral("单选框_所有"))),
+      m_selected(named(new QRadioButton(QStringLiteral("给左框选中员工添加"), this), QStringLiteral("单选框_选中"))),
+      m_named(named(new QRadioButton(QStringLiteral("给指定员工添加"), this), QStringLiteral("单选框_指定"))),
+      m_exclusion(named(new QLineEdit(this), QStringLiteral("编辑框_排除"))),
+      m_namedBox(named(new QLineEdit(this), QStringLiteral("编辑框_指定员工")))
+{
+    setWindowTitle(QStringLiteral("添加工时"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(307, 476);
+
+    m_list->setColumnCount(1);
+    m_list->setHeaderLabels({QStringLiteral("员工列表")});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setFixedWidth(110);
+
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    m_date->setDate(clock::today());
+
+    auto *values = new QFormLayout;
+    values->addRow(label(QStringLiteral("标签6"), QStringLiteral("添加日期："), this), m_date);
+    values->addRow(label(QStringLiteral("标签2"), QStringLiteral("正班工时："), this), m_regular);
+    values->addRow(label(QStringLiteral("标签3"), QStringLiteral("加班工时："), this), m_overtime);
+    values->addRow(label(QStringLiteral("标签8"), QStringLiteral("件数："), this), m_pieces);
+    values->addRow(label(QStringLiteral("标签5"), QStringLiteral("旷工天数："), this), m_absent);
+    values->addRow(label(QStringLiteral("标签7"), QStringLiteral("迟到分钟："), this), m_late);
+
+    auto *group = named(new QGroupBox(QStringLiteral("要加工时员工"), this), QStringLiteral("分组框1"));
+    auto *exclusionRow = new QHBoxLayout;
+    exclusionRow->addWidget(label(QStringLiteral("标签4"), QStringLiteral("排除员工："), group));
+    exclusionRow->addWidget(m_exclusion);
+    auto *namedRow = new QHBoxLayout;
+    namedRow->addWidget(label(QStringLiteral("标签1"), QStringLiteral("姓名："), group));
+    namedRow->addWidget(m_namedBox);
+    auto *targets = new QVBoxLayout(group);
+    targets->addWidget(m_all);
+    targets->addLayout(exclusionRow);
+    targets->addWidget(m_selected);
+    targets->addWidget(m_named);
+    targets->addLayout(namedRow);
+
+    auto *add = button(QStringLiteral("按钮1"), QStringLiteral("添加"), this);
+    auto *close = button(QStringLiteral("按钮2"), QStringLiteral("关闭"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(add);
+    buttons->addWidget(close);
+
+    auto *right = new QVBoxLayout;
+    right->addLayout(values);
+    right->addWidget(group);
+    right->addStretch(1);
+    right->addLayout(buttons);
+
+    // The list fills the left side from top to bottom, 5 pixels short of the bottom edge.
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 6, 5);
+    layout->addWidget(m_list);
+    layout->addLayout(right, 1);
+
+    m_all->setChecked(true);
+    targetChanged(false);
+
+    fill();
+
+    for (QLineEdit *box : {m_regular, m_overtime, m_pieces})
+        connect(box, &QLineEdit::textChanged, this, [this, box](const QString &text) { remember(box, text); });
+    for (QRadioButton *radio : {m_all, m_selected, m_named})
+        connect(radio, &QRadioButton::clicked, this, [this] { targetChanged(true); });
+    connect(add, &QPushButton::clicked, this, &AddHoursWindow::add);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void AddHoursWindow::fill()
+{
+    m_loading = true;
+    for (const QString &name : records::employeeNames(m_ctx))
+        new QTreeWidgetItem(m_list, QStringList{name});
+    const IniFile ini = m_ctx.ini();
+    m_regular->setText(config::read(ini, config::regularHours));
+    m_overtime->setText(config::read(ini, config::overtimeHours));
+    m_pieces->setText(config::read(ini, config::pieces));
+    m_loading = false;
+}
+
+// Written on every change, also while typing, so that the value is there the next time.
+void AddHoursWindow::remember(const QLineEdit *box, const QString &text)
+{
+    if (m_loading)
+        return;
+    const config::Key &key = box == m_regular    ? config::regularHours
+                             : box == m_overtime ? config::overtimeHours
+                                                 : config::pieces;
+    config::write(m_ctx.ini(), key, text);
+}
+
+void AddHoursWindow::targetChanged(bool focusBox)
+{
+    setBoxInUse(m_namedBox, false);
+    setBoxInUse(m_exclusion, false);
+    QLineEdit *inUse = m_named->isChecked() ? m_namedBox : m_all->isChecked() ? m_exclusion : nullptr;
+    if (!inUse)
+        return;
+    setBoxInUse(inUse, true);
+    if (focusBox)
+        inUse->setFocus();
+}
+
+void AddHoursWindow::add()
+{
+    records::AddHoursRequest request;
+    request.date = m_date->date();
+    request.regular = m_regular->text();
+    request.overtime = m_overtime->text();
+    request.pieces = m_pieces->text();
+    request.absent = m_absent->text();
+    request.late = m_late->text();
+    request.target = m_named->isChecked()      ? records::HoursTarget::NamedEmployee
+                     : m_selected->isChecked() ? records::HoursTarget::ListSelection
+                                               : records::HoursTarget::AllEmployees;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_list->topLevelItem(i);
+        request.listed.append(item->text(0));
+        if (item->isSelected())
+            request.selected.append(item->text(0));
+    }
+    request.exclusion = m_exclusion->text();
+    request.namedEmployee = m_namedBox->text();
+    records::addHours(m_ctx, request);
+}
+
+} // namespace quorvel

@@ -1,0 +1,34 @@
+#include "records/Query.h"
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "store/RecordGrid.h"
+
+namespace quorvel::records {
+
+RecordCondition recordCondition(const QString &name, const QString &year, const QString &month, const QString &day)
+{
+    const auto part = [](const QString &text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+    RecordCondition condition;
+    condition.name = part(name);
+    condition.year = part(year);
+    condition.month = part(month);
+    condition.day = part(day);
+    return condition;
+}
+
+void queryRecords(AppContext &ctx, const RecordCondition &condition)
+{
+    const RecordQuery query{ctx.state.sheetName, condition};
+    ctx.state.lastQuery = query;
+    recordview::loadQuery(ctx, query);
+}
+
+QPoint queryWindowPosition(const QRect &mainFrame, const QSize &queryFrame)
+{
+    // Integer division truncates toward zero, also for a query window wider than the main one.
+    return {mainFrame.left() + (mainFrame.width() - queryFrame.width()) / 2,
+            mainFrame.top() + mainFrame.height() - queryWindowOverlap};
+}
+
+} // namespace quorvel::records

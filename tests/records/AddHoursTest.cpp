@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "Workspace.h"
+#include "app/Config.h"
+#include "app/IniFile.h"
+#include "common/Clock.h"
+#include "common/QStringPrinting.h"
+#include "records/AddHours.h"
+#include "records/AddHoursWindow.h"
+#include "store/RecordGrid.h"
+#include "store/RecordQuery.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+using records::AddHoursRequest;
+using records::HoursTarget;
+
+namespace {
+
+const QString sheetName = QStringLiteral("一月");
+const QString succeeded = QStringLiteral("添加成功");
+const QString failed = QStringLiteral("添加失败！原因可能是姓名错误。");
+const QDate firstDay(2012, 9, 1);  // 张三 and 李四 have records
+const QDate thirdDay(2012, 9, 3);  // nobody has a record
+const QString longName(21, u'名'); // one more than the column holds
+
+// Four employees, listed in the order of their first record; their overtime and the rest are empty.
+class AddHoursTest : public testing::Test
+{
+protected:
+    AddHoursTest()
+    {
+        clock::setNow(QDateTime(QDate(2012, 9, 5), QTime(14, 30)));
+        EXPECT_TRUE(ws.makeDatabase(QStringLiteral("a.mdb"), sheetName, QString(),
+                                    {{QStringLiteral("王五"), 2012, 9, 2, 8},
+                                     {QStringLiteral("张三"), 2012, 9, 1, 8},
+                                     {QStringLiteral("李四"), 2012, 9, 1, 7.5},
+                                     {QStringLiteral("王五"), 2012, 8, 30, 8},
+                                     {QStringLiteral("赵六"), 2012, 9, 2, 8}}));
+        EXPECT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("a.mdb")), QString()));
+        ws.state.sheetName = sheetName;
+        ws.state.lastQuery = RecordQuery{sheetName, {}};
+    }
+    ~AddHoursTest() override { clock::setNow(QDateTime()); }
+
+    // The records of a day as "name|regular|overtime|pieces|absent|late|leave|year|month|day".
+    QStringList storedOn(const QDate &date)
+    {
+        QStringList rows;
+        Recordset *r = ws.db.query(QStringLiteral("SELECT * FROM \"一月\" WHERE 日期 = ? ORDER BY ID"),
+                                   {QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day())});
+        for (; r && !r->isEof(); r->moveNext()) {
+            QStringList fields{r->readText(2)};
+            for (int f = 4; f <= 12; ++f)
+                fields << r->readText(f);
+            rows << fields.join(u'|');
+        }
+        ws.db.closeRecordset(r);
+        return rows;
+    }
+
+    AddHoursRequest request(const QDate &date, HoursTarget target = HoursTarget::AllEmployees)
+    {
+        AddHoursRequest r;
+        r.date = date;
+        r.regular = QStringLiteral("8");
+        r.overtime = QStringLiteral("1.5");
+        r.pieces = QStringLiteral("20");
+        r.absent = QStringLiteral("0");
+        r.late = QStringLiteral("10");
+        r.target = target;
+        r.listed = records::employeeNames(ws.ctx);
+        return r;
+    }
+
+    QString add(const AddHoursRequest &r)
+    {
+        ws.prompter.answers.push_back(true);
+        return records::addHours(ws.ctx, r);
+    }
+
+    Workspace ws;
+};
+
+TEST_F(AddHoursTest, EmployeesAreListedOnceInTheOrderOfTheirFirstRecord)
+{
+    EXPECT_EQ(records::employeeNames(ws.ctx), (QStringList{QStringLiteral("王五"), QStringLiteral("张三"),
+                                                           QStringLiteral("李四"), QStringLiteral("赵六")}));
+}
+
+TEST(AddHoursExclusion, MatchesWholeNamesOnly)
+{
+    struct Case
+    {
+        QString exclusion;
+        QString name;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {QStringLiteral("张三 李四"), QStringLiteral("张三"), true},
+        {QStringLiteral("张三 李四"), QStringLiteral("李四"), true},
+        {QStringLiteral("张三 李四"), QStringLiteral("张"), false},
+        {QStringLiteral("张三李四"), QStringLiteral("张三"), false},
+        {QStringLiteral("  张三  "), QStringLiteral("张三"), true},
+        {QStringLiteral("Tom"), QStringLiteral("tom"), false},
+        {QString(), QString(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(records::isExcluded(c.exclusion, c.name), c.excluded)
+            << c.exclusion.toStdString() << '/' << c.name.toStdString();
+}
+
+TEST_F(AddHoursTest, FirstAddOfADayInsertsForAllButTheExcludedAndASecondAddsAgain)
+{
+    AddHoursRequest r = request(thirdDay);
+    r.exclusion = QStringLiteral("王五 李四");
+
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|8|1.5|20|0|10||2012|9|3"),
+                                               QStringLiteral("赵六|8|1.5|20|0|10||2012|9|3")}));
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|16|3|40|0|20||2012|9|3"),
+                                               QStringLiteral("赵六|16|3|40|0|20||2012|9|3")}));
+
+    // The grid shows the day; the refresh query stays what it was.
+    EXPECT_EQ(ws.shownNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("赵六")}));
+    EXPECT_EQ(ws.state.lastQuery, (RecordQuery{sheetName, {}}));
+    EXPECT_EQ(ws.prompter.texts(),
+              (QStringList{QStringLiteral("确定添加吗？"), succeeded, QStringLiteral("确定添加吗？"), succeeded}));
+}
+
+TEST_F(AddHoursTest, OnADayWithRecordsOnlyThoseRecordsChangeAndEmptyValuesCountAsZero)
+{
+    AddHoursRequest r = request(firstDay);
+    r.listed = QStringList{QStringLiteral("张三")}; // with no exclusion every record of the day changes
+
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(firstDay), (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"),
+                                               QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1")}));
+}
+
+TEST_F(AddHoursTest, WithAnExclusionEachListedNameIsUpdatedAndOnesWithoutARecordGetNone)
+{
+    AddHoursRequest r = request(firstDay);
+    r.exclusion = QStringLiteral("李四");
+
+    // The last listed employee, 赵六, has no record that day: that update changes nothing but succeeds.
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(firstDay),
+              (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1")}));
+}
+
+TEST_F(AddHoursTest, EveryoneExcludedRunsNothingAndFails)
+{
+    AddHoursRequest r = request(thirdDay);
+    r.exclusion = QStringLiteral("王五 张三 李四 赵六");
+    EXPECT_EQ(add(r), failed);
+    EXPECT_TRUE(storedOn(thirdDay).isEmpty());
+}
+
+TEST_F(AddHoursTest, AValueThatIsNotANumberFailsEveryStatement)
+{
+    for (const QString &bad : {QString(), QStringLiteral(" "), QStringLiteral("abc"), QStringLiteral("８"),
+                               QStringLiteral("1e400"), QStringLiteral("--1")}) {
+        for (const QDate &day : {firstDay, thirdDay}) {
+            const QStringList before = storedOn(day);
+            AddHoursRequest r = request(day);
+            r.late = bad;
+            EXPECT_EQ(add(r), failed) << bad.toStdString();
+            EXPECT_EQ(storedOn(day), before) << bad.toStdString();
+        }
+    }
+    // Blanks around a number are no fault.
+    AddHoursRequest r = request(thirdDay);
+    r.regular = QStringLiteral(" 7.5 ");
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(thirdDay).first(), QStringLiteral("王五|7.5|1.5|20|0|10||2012|9|3"));
+}
+
+TEST_F(AddHoursTest, SelectedNamesAreUpdatedOrInsertedAndTheLastStatementDecides)
+{
+    AddHoursRequest r = request(firstDay, HoursTarget::ListSelection);
+    r.selected = {longName, QStringLiteral("张三"), QStringLiteral("王五")};
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(firstDay),
+              (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1"),
+                           QStringLiteral("王五|8|1.5|20|0|10||2012|9|1")}));
+
+    // A failing last statement decides the message; what succeeded before it stays done.
+    r.selected = {QStringLiteral("李四"), longName};
+    EXPECT_EQ(add(r), failed);
+    EXPECT_EQ(storedOn(firstDay).at(1), QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1"));
+    EXPECT_EQ(storedOn(firstDay).size(), 3);
+}
+
+TEST_F(AddHoursTest, NamedEmployeeNeedNotBeListed)
+{
+    AddHoursRequest r = request(firstDay, HoursTarget::NamedEmployee);
+    r.namedEmployee = QStringLiteral("O'Brien");
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|8|1.5|20|0|10||2012|9|1"));
+    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|16|3|40|0|20||2012|9|1"));
+}
+
+TEST_F(AddHoursTest, StopsBeforeRunningAnything)
+{
+    struct Case
+    {
+        const char *what;
+        bool emptyList;
+        bool answer;
+        HoursTarget target;
+        QStringList shown;
+    };
+    const QString confirm = QStringLiteral("确定添加吗？");
+    const Case cases[] = {
+        {"noEmployees", true, true, HoursTarget::AllEmployees, {QStringLiteral("请先添加员工考期信息，再添加工时。")}},
+        {"answeredNo", false, false, HoursTarget::AllEmployees, {confirm}},
+        {"nothingSelected",
+         false,
+         true,
+         HoursTarget::ListSelection,
+         {confirm, QStringLiteral("请在左员工列表框选择要加工时的员工")}},
+        {"noNameTyped",
+         false,
+         true,
+         HoursTarget::NamedEmployee,
+         {confirm, QStringLiteral("请输入要添加工时的员工姓名")}},
+    };
+    for (const Case &c : cases) {
+        ws.prompter.messages.clear();
+        ws.prompter.answers = {c.answer};
+        AddHoursRequest r = request(thirdDay, c.target);
+        if (c.emptyList)
+            r.listed.clear();
+        EXPECT_EQ(records::addHours(ws.ctx, r), QString()) << c.what;
+        EXPECT_EQ(ws.prompter.texts(), c.shown) << c.what;
+        EXPECT_TRUE(storedOn(thirdDay).isEmpty()) << c.what;
+    }
+}
+
+TEST_F(AddHoursTest, WithoutADatabaseItFails)
+{
+    const AddHoursRequest r = request(thirdDay);
+    ws.db.closeDatabase();
+    EXPECT_EQ(add(r), failed);
+}
+
+void typeChinese(QWidget *box, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(box, &event);
+}
+
+TEST_F(AddHoursTest, WindowRemembersTypedValuesAndAddsToTheNamedEmployee)
+{
+    const IniFile ini = ws.ctx.ini();
+    ASSERT_TRUE(config::write(ini, config::regularHours, QStringLiteral("9")));
+    AddHoursWindow w(ws.ctx, nullptr);
+    w.show();
+    const auto box = [&w](const char16_t *name) { return w.findChild<QLineEdit *>(QString::fromUtf16(name)); };
+
+    auto *list = w.findChild<QTreeWidget *>(QStringLiteral("超级列表框1"));
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("张三"));
+    EXPECT_EQ(w.findChild<QDateEdit *>(QStringLiteral("日期框1"))->date(), QDate(2012, 9, 5));
+    EXPECT_EQ(box(u"正班框")->text(), QStringLiteral("9"));
+    EXPECT_EQ(box(u"加班框")->text(), QStringLiteral("0"));
+    // Opening wrote nothing back.
+    EXPECT_EQ(ini.read(QStringLiteral("peizhi"), QStringLiteral("jiabanGS"), QStringLiteral("none")),
+              QStringLiteral("none"));
+
+    const QColor pale(0xE4, 0xFC, 0xF3);
+    EXPECT_TRUE(box(u"编辑框_排除")->isEnabled());
+    EXPECT_EQ(box(u"编辑框_排除")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_FALSE(box(u"编辑框_指定员工")->isEnabled());
+    EXPECT_EQ(box(u"编辑框_指定员工")->palette().color(QPalette::Base), pale);
+
+    box(u"加班框")->clear();
+    EXPECT_EQ(config::read(ini, config::overtimeHours), QString());
+    QTest::keyClicks(box(u"加班框"), QStringLiteral("2.5"));
+    EXPECT_EQ(config::read(ini, config::overtimeHours), QStringLiteral("2.5"));
+    box(u"旷工框")->setText(QStringLiteral("1"));
+
+    QTest::mouseClick(w.findChild<QRadioButton *>(QStringLiteral("单选框_指定")), Qt::LeftButton);
+    EXPECT_TRUE(box(u"编辑框_指定员工")->isEnabled());
+    EXPECT_EQ(box(u"编辑框_指定员工")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_FALSE(box(u"编辑框_排除")->isEnabled());
+    EXPECT_EQ(box(u"编辑框_排除")->palette().color(QPalette::Base), pale);
+
+    typeChinese(box(u"编辑框_指定员工"), QStringLiteral("钱七"));
+    ws.prompter.answers = {true};
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+
+    EXPECT_EQ(storedOn(QDate(2012, 9, 5)), QStringList{QStringLiteral("钱七|9|2.5|0|1|0||2012|9|5")});
+    EXPECT_EQ(ws.prompter.texts().last(), succeeded);
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("钱七")});
+}
+
+} // namespace
