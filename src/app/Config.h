@@ -35,6 +35,8 @@ inline constexpr Key absenceDeduction{sectionGeneral, u"kuanggongKC", u"0"};
 // The password tried when a database is reopened without one being asked for (after a
 // failed switch or a restore). A setting, so that no password is written into the program.
 inline constexpr Key defaultPassword{sectionGeneral, u"morenmima", u"Hx83mQe5Vt2k"};
+// Another update server than the one the program was built with: scheme and host.
+inline constexpr Key updateServer{sectionGeneral, u"gengxindizhi", u""};
 
 // jiemian
 inline constexpr Key gridLineColour{sectionAppearance, u"xys", u""};
@@ -52,7 +54,7 @@ inline const Key allKeys[] = {
     currentDatabase, currentSheet,     skin,           regularHours,    overtimeHours,  pieces,
     regularRate,     overtimeRate,     pieceRate,      piecesPerUnit,   lateDeduction,  absenceDeduction,
     defaultPassword, gridLineColour,   headerBackColour, cellBackColour, textColour,    gridLineWidth,
-    showHeaderRow,   showHeaderColumn,
+    showHeaderRow,   showHeaderColumn, updateServer,
 };
 
 QString read(const IniFile &ini, const Key &key);

@@ -26,6 +26,7 @@
 #include "store/NewSheetWindow.h"
 #include "store/OpenSheetWindow.h"
 #include "store/SheetCommands.h"
+#include "update/UpdateWindow.h"
 #include "wages/WageWindow.h"
 
 namespace quorvel {
@@ -83,6 +84,7 @@ StartupOutcome MainWindow::start()
 {
     StartupHooks hooks;
     hooks.applySkin = skins::applySkin;
+    hooks.startUpdateCheck = [this] { startUpdateCheck(m_ctx.ini(), m_ctx.state.runDir, this); };
     return runStartup(m_ctx, m_runDir, hooks);
 }
 
