@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev qt6-base-dev libsqlcipher-dev libboost-regex-dev libminizip-dev
-  libsodium-dev qtkeychain-qt6-dev libsecret-1-0
+  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 qt6-translations-l10n
   fonts-wqy-microhei xvfb xauth xdotool imagemagick poppler-utils
   gnome-keyring dbus zip unzip python3
 )

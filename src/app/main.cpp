@@ -3,7 +3,8 @@
 #include <string>
 
 #include <QApplication>
-#include <QTimer>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/CommandLine.h"
 #include "app/ConsolePrompter.h"
@@ -45,6 +46,10 @@ int main(int argc, char **argv)
         std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
         return 2;
     }
+    // Qt's own dialogs (file, input) speak the program's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     const QStringList arguments = QApplication::arguments();
     quorvel::MainWindowSetup setup;
