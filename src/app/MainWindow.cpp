@@ -18,6 +18,10 @@
 #include "records/AddEmployee.h"
 #include "records/AddEmployeeWindow.h"
 #include "records/AddHoursWindow.h"
+#include "records/CellArithmetic.h"
+#include "records/DeleteRecords.h"
+#include "records/DeleteRecordsWindow.h"
+#include "records/GridEdit.h"
 #include "records/QueryWindow.h"
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
@@ -70,6 +74,17 @@ MainWindow::MainWindow(MainWindowSetup setup)
     m_headerEditor->setObjectName(QStringLiteral("高级表格2"));
     m_headerEditor->setGeometry(0, 0, 64, 32);
     m_headerEditor->hide();
+
+    // Typing into the grid changes the shown sheet's records; a finished title edit goes to the
+    // header row of the grid, and a click on the grid puts the title editor away.
+    connect(m_gridModel.get(), &GridModel::editStarted, this, [this] { records::beginCellEdit(m_ctx); });
+    connect(m_gridModel.get(), &GridModel::editFinished, this, [this] { records::finishCellEdit(m_ctx); });
+    connect(m_gridModel.get(), &GridModel::clicked, this, [this] {
+        if (m_headerEditor->isVisible())
+            m_headerEditor->hide();
+    });
+    connect(m_headerModel.get(), &GridModel::editFinished, this,
+            [this] { records::copyHeaderTitle(*m_headerModel, *m_gridModel); });
 
     buildMenus();
     buildToolbar();
@@ -126,7 +141,11 @@ void MainWindow::buildMenus()
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
     addCommand(records, QStringLiteral("添加"), [this] { records::addBlankRecord(m_ctx); });
-    commands(records, {u"删除", u"删除指定记录", u"清空考勤表"});
+    addCommand(records, QStringLiteral("删除"), [this] { records::deleteFocusRecord(m_ctx); });
+    addCommand(records, QStringLiteral("删除指定记录"), [this] {
+        showModeless(m_deleteRecordsWindow, [this] { return new DeleteRecordsWindow(m_ctx, this); });
+    });
+    addCommand(records, QStringLiteral("清空考勤表"), [this] { records::clearSheet(m_ctx); });
 
     QMenu *table = menuBar()->addMenu(QStringLiteral("表格(&B)"));
     commands(table, {u"打开", u"保存"});
@@ -139,7 +158,11 @@ void MainWindow::buildMenus()
     QMenu *compute = table->addMenu(QStringLiteral("计算"));
     commands(compute, {u"多列相加", u"多列相减", u"多列相乘", u"多列相除"});
     compute->addSeparator();
-    commands(compute, {u"原值加上", u"原值减去", u"原值乘以", u"原值除以"});
+    using records::CellOp;
+    addCommand(compute, QStringLiteral("原值加上"), [this] { records::applyToCells(m_ctx, CellOp::Add); });
+    addCommand(compute, QStringLiteral("原值减去"), [this] { records::applyToCells(m_ctx, CellOp::Subtract); });
+    addCommand(compute, QStringLiteral("原值乘以"), [this] { records::applyToCells(m_ctx, CellOp::Multiply); });
+    addCommand(compute, QStringLiteral("原值除以"), [this] { records::applyToCells(m_ctx, CellOp::Divide); });
 
     QMenu *look = menuBar()->addMenu(QStringLiteral("界面(&J)"));
     commands(look, {u"表格外观"});
@@ -189,7 +212,7 @@ void MainWindow::buildToolbar()
         position = button.position + 1;
     }
     // Buttons whose commands are not in this version yet.
-    for (int disabled : {6, 10})
+    for (int disabled : {10})
         m_toolbarActions.at(disabled)->setEnabled(false);
 }
 
@@ -207,6 +230,9 @@ void MainWindow::toolbarClicked(int position)
         break;
     case 5:
         showAddHoursWindow();
+        break;
+    case 6:
+        records::deleteFocusRecord(m_ctx);
         break;
     case 7:
         showQueryWindow();

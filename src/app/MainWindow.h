@@ -103,6 +103,7 @@ private:
     QPointer<QDialog> m_addEmployeeWindow;
     QPointer<QDialog> m_addHoursWindow;
     QPointer<QDialog> m_queryWindow;
+    QPointer<QDialog> m_deleteRecordsWindow;
     QPointer<QDialog> m_instructionsWindow;
 };
 

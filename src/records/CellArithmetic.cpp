@@ -1,0 +1,103 @@
+#include "records/CellArithmetic.h"
+
+#include <vector>
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/Prompter.h"
+#include "common/Numbers.h"
+#include "grid/GridModel.h"
+#include "records/GridEdit.h"
+#include "store/Database.h"
+
+namespace quorvel::records {
+
+namespace {
+
+// The columns from 正班工时 on hold numbers; 编号, 姓名 and 日期 are never recomputed in a sheet.
+constexpr int firstNumberColumn = 3;
+
+struct CellChange
+{
+    int row;
+    int column;
+    QString text;
+};
+
+// Each cell's statement runs in a savepoint of one transaction: a refused cell is undone alone
+// and the others stay, and the batch reaches the file whole or not at all. Only what was
+// committed is shown in the grid.
+std::vector<CellChange> storeChanges(AppContext &ctx, const std::vector<CellChange> &changes)
+{
+    Database &db = ctx.db;
+    std::vector<CellChange> stored;
+    if (changes.empty() || !db.begin())
+        return stored;
+    const QString savepoint = QStringLiteral("cell");
+    for (const CellChange &change : changes) {
+        if (!db.savepoint(savepoint))
+            continue;
+        const QString id = ctx.grid.getCell(change.row, 0);
+        const QString column = ctx.grid.getCell(0, change.column);
+        if (storeCellText(db, ctx.state.sheetName, id, column, change.text))
+            stored.push_back(change);
+        else
+            db.rollbackTo(savepoint);
+        db.release(savepoint);
+    }
+    if (!db.commit()) {
+        db.rollback();
+        stored.clear();
+    }
+    return stored;
+}
+
+} // namespace
+
+double applyOp(double cellNumber, CellOp op, double value)
+{
+    switch (op) {
+    case CellOp::Add:
+        return cellNumber + value;
+    case CellOp::Subtract:
+        return cellNumber - value;
+    case CellOp::Multiply:
+        return cellNumber * value;
+    case CellOp::Divide:
+        return cellNumber / value;
+    }
+    return cellNumber;
+}
+
+void applyToCells(AppContext &ctx, CellOp op)
+{
+    const auto typed = ctx.prompter.inputText(QStringLiteral("输入要计算的值"));
+    if (!typed)
+        return;
+    GridModel &grid = ctx.grid;
+    if (grid.focusRow() == -1) {
+        ctx.prompter.inform(QStringLiteral("请选择要执行计算的单元格"), MessageIcon::None);
+        return;
+    }
+    const double value = numbers::textToNumber(*typed);
+    const bool sheetShown = !ctx.state.dbClosed;
+    const CellRange selection = grid.selection();
+
+    std::vector<CellChange> changes;
+    for (int row = selection.startRow; row >= 0 && row <= selection.endRow; ++row) {
+        // A row without a record number has nothing to store into.
+        if (sheetShown && grid.getCell(row, 0).isEmpty())
+            continue;
+        for (int column = selection.startColumn; column >= 0 && column <= selection.endColumn; ++column) {
+            if (sheetShown && column < firstNumberColumn)
+                continue;
+            const double result = applyOp(numbers::textToNumber(grid.getCell(row, column)), op, value);
+            changes.push_back({row, column, numbers::formatDouble(result)});
+        }
+    }
+    const std::vector<CellChange> shown = sheetShown ? storeChanges(ctx, changes) : changes;
+    for (const CellChange &change : shown)
+        grid.setCell(change.row, change.column, change.text);
+}
+
+} // namespace quorvel::records

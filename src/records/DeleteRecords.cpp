@@ -1,0 +1,104 @@
+#include "records/DeleteRecords.h"
+
+#include <optional>
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/Prompter.h"
+#include "common/Numbers.h"
+#include "grid/GridModel.h"
+#include "store/Database.h"
+#include "store/RecordGrid.h"
+#include "store/RecordQuery.h"
+#include "store/SheetSchema.h"
+
+namespace quorvel::records {
+
+namespace {
+
+void deleteFailed(AppContext &ctx)
+{
+    ctx.prompter.inform(QStringLiteral("删除失败"), MessageIcon::Warning);
+}
+
+QString sheetTable(const AppContext &ctx)
+{
+    return quoteIdentifier(ctx.state.sheetName);
+}
+
+// How many records meet the condition; empty when the statement cannot run.
+std::optional<qint64> countMatching(AppContext &ctx, const BoundSql &where)
+{
+    Recordset *counted =
+        ctx.db.query(QStringLiteral("SELECT COUNT(*) FROM ") + sheetTable(ctx) + where.sql, where.values);
+    if (!counted)
+        return std::nullopt;
+    const std::optional<qint64> count =
+        counted->isEof() ? std::nullopt : std::optional<qint64>(counted->readField(1).integer);
+    ctx.db.closeRecordset(counted);
+    return count;
+}
+
+} // namespace
+
+void deleteFocusRecord(AppContext &ctx)
+{
+    if (ctx.state.dbClosed) {
+        ctx.prompter.inform(QStringLiteral("请先打开考勤表再执行此操作"), MessageIcon::Warning);
+        return;
+    }
+    GridModel &grid = ctx.grid;
+    const int row = grid.focusRow();
+    if (row == -1) {
+        ctx.prompter.inform(QStringLiteral("请选择要删除的记录"), MessageIcon::Warning);
+        return;
+    }
+    const QString id = grid.getCell(row, 0).trimmed();
+    bool isNumber = false;
+    const qlonglong record = numbers::isWholeNumberLiteral(id) ? id.toLongLong(&isNumber) : 0;
+    // An empty or foreign 编号 fails as the statement with it would.
+    if (!isNumber || !sheet::isValidName(ctx.state.sheetName) ||
+        !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx) + QStringLiteral(" WHERE \"ID\" = ?"),
+                        {record})) {
+        deleteFailed(ctx);
+        return;
+    }
+    // A record that was gone already still leaves the grid.
+    grid.deleteRow(grid.focusRow());
+    grid.selectCell(row, grid.focusColumn());
+}
+
+void deleteMatchingRecords(AppContext &ctx, const RecordCondition &condition)
+{
+    const auto where = whereClause(condition);
+    const auto count = where && sheet::isValidName(ctx.state.sheetName) ? countMatching(ctx, *where) : std::nullopt;
+    if (!count) {
+        deleteFailed(ctx);
+        return;
+    }
+    if (*count == 0)
+        return;
+    if (!ctx.prompter.ask(QStringLiteral("确定删除%1条记录吗？").arg(*count), MessageIcon::Question,
+                          QStringLiteral("询问：")))
+        return;
+    if (!ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx) + where->sql, where->values)) {
+        deleteFailed(ctx);
+        return;
+    }
+    recordview::refreshRecords(ctx);
+}
+
+void clearSheet(AppContext &ctx)
+{
+    if (!ctx.prompter.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning))
+        return;
+    if (!sheet::isValidName(ctx.state.sheetName) ||
+        !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx))) {
+        ctx.prompter.inform(QStringLiteral("清空清空考勤表失败"), MessageIcon::None);
+        return;
+    }
+    // The empty sheet is shown; the refresh query stays what it was.
+    recordview::loadQuery(ctx, RecordQuery{ctx.state.sheetName, {}});
+}
+
+} // namespace quorvel::records

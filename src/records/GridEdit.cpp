@@ -1,0 +1,156 @@
+#include "records/GridEdit.h"
+
+#include <array>
+#include <limits>
+#include <string>
+
+#include <boost/regex.hpp>
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "common/Numbers.h"
+#include "grid/GridModel.h"
+#include "records/AddEmployee.h"
+#include "store/Database.h"
+#include "store/SheetSchema.h"
+
+namespace quorvel::records {
+
+namespace {
+
+const sheet::Column *columnNamed(const QString &name)
+{
+    for (const sheet::Column &column : sheet::columns) {
+        if (name == QString::fromUtf16(column.name))
+            return &column;
+    }
+    return nullptr;
+}
+
+bool isNumberColumn(const sheet::Column &column)
+{
+    return column.type == sheet::ColumnType::Double || column.type == sheet::ColumnType::Single ||
+           column.type == sheet::ColumnType::Integer;
+}
+
+std::optional<qlonglong> recordId(const QString &text)
+{
+    if (!numbers::isWholeNumberLiteral(text))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong id = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qlonglong>(id) : std::nullopt;
+}
+
+// The date text was stored; its numbers follow as far as the text has them. A part that is
+// missing or that the column refuses leaves that column as it was.
+void storeDateParts(Database &db, const QString &sheet, qlonglong id, const QString &dateText)
+{
+    const std::pair<DatePart, const char16_t *> parts[] = {
+        {DatePart::Year, u"年"}, {DatePart::Month, u"月"}, {DatePart::Day, u"日"}};
+    for (const auto &[part, column] : parts) {
+        const auto number = datePart(dateText, part);
+        if (!number)
+            continue;
+        db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(sheet) + QStringLiteral(" SET ") +
+                       quoteIdentifier(QString::fromUtf16(column)) + QStringLiteral(" = ? WHERE \"ID\" = ?"),
+                   {qlonglong(*number), id});
+    }
+}
+
+// The new text goes into the record, with the date numbers when it is the date, all in one
+// transaction: the record never holds a date text whose numbers were not brought in step.
+bool writeBack(AppContext &ctx, const QString &id, const QString &column, const QString &text)
+{
+    Database &db = ctx.db;
+    if (!db.begin())
+        return false;
+    const bool stored = storeCellText(db, ctx.state.sheetName, id, column, text);
+    if (stored && column == QString::fromUtf16(sheet::columns[2].name))
+        storeDateParts(db, ctx.state.sheetName, *recordId(id), text);
+    if (!stored || !db.commit()) {
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void beginCellEdit(AppContext &ctx)
+{
+    EditedCell &edited = ctx.state.editedCell;
+    edited.row = ctx.grid.focusRow();
+    edited.column = ctx.grid.focusColumn();
+    edited.oldText = ctx.grid.getCell(edited.row, edited.column);
+}
+
+void finishCellEdit(AppContext &ctx)
+{
+    const EditedCell &edited = ctx.state.editedCell;
+    // In a free table the text stays in the grid; and without a begun edit there is nothing to write.
+    if (ctx.state.dbClosed || !edited.oldText)
+        return;
+    GridModel &grid = ctx.grid;
+    const QString newText = grid.getCell(edited.row, edited.column);
+    if (newText == *edited.oldText)
+        return;
+    const QString column = grid.getCell(0, edited.column);
+    const QString id = grid.getCell(edited.row, 0);
+    if (id.isEmpty() || !writeBack(ctx, id, column, newText))
+        grid.setCell(edited.row, edited.column, *edited.oldText);
+}
+
+bool storeCellText(Database &db, const QString &sheet, const QString &id, const QString &column,
+                   const QString &text)
+{
+    // A title is a column name only when it is one of the record's own editable columns; a
+    // title changed in the grid, or "编号", names none.
+    if (!sheet::isValidName(sheet) || !sheet::isEditableColumn(column))
+        return false;
+    const auto record = recordId(id);
+    if (!record)
+        return false;
+    QVariant value = text;
+    if (isNumberColumn(*columnNamed(column))) {
+        const auto number = typedNumber(text);
+        if (!number)
+            return false;
+        value = *number;
+    }
+    const bool ran = db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(sheet) + QStringLiteral(" SET ") +
+                                    quoteIdentifier(column) + QStringLiteral(" = ? WHERE \"ID\" = ?"),
+                                {value, *record});
+    // A record that is gone took nothing; the grid must not show the text as stored.
+    return ran && db.changes() == 1;
+}
+
+std::optional<int> datePart(const QString &dateText, DatePart part)
+{
+    // [0-9] rather than \d: only the ASCII digits count, whatever the locale's idea of a digit.
+    static const std::array<boost::regex, 3> patterns{
+        boost::regex("([0-9]+)年"),
+        boost::regex("年([0-9]+)月"),
+        boost::regex("月([0-9]+)日"),
+    };
+    const std::string text = dateText.toStdString();
+    boost::smatch match;
+    if (!boost::regex_search(text, match, patterns[static_cast<size_t>(part)]))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong number = QString::fromStdString(match[1].str()).toLongLong(&ok);
+    if (!ok || number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+void copyHeaderTitle(const GridModel &headerEditor, GridModel &grid)
+{
+    const int row = headerEditor.focusRow();
+    const int column = headerEditor.focusColumn();
+    if (row < 0 || column < 0)
+        return;
+    grid.setCell(row, column, headerEditor.getCell(row, column));
+}
+
+} // namespace quorvel::records
