@@ -12,23 +12,26 @@ namespace quorvel {
 
 namespace {
 
-QComboBox *makeBox(const QString &name, const QStringList &items, int width, QWidget *parent)
+QComboBox *makeBox(const QString &name, const QStringList &items, int characters, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(name);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert); // Enter must not add what was typed to the list
     box->addItems(items);
-    box->setFixedWidth(width);
+    // Wide enough for its longest entry in whatever font and skin is in use.
+    box->setMinimumContentsLength(characters);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
 } // namespace
 
 DateBoxesWidget::DateBoxesWidget(QWidget *parent)
-    : QWidget(parent), m_year(makeBox(QStringLiteral("组合框_年"), datechoices::years(), 72, this)),
-      m_month(makeBox(QStringLiteral("组合框_月"), datechoices::months(), 54, this)),
-      m_day(makeBox(QStringLiteral("组合框_日"), datechoices::days(), 54, this))
+    : QWidget(parent), m_year(makeBox(QStringLiteral("组合框_年"), datechoices::years(), 4, this)),
+      m_month(makeBox(QStringLiteral("组合框_月"), datechoices::months(), 2, this)),
+      m_day(makeBox(QStringLiteral("组合框_日"), datechoices::days(), 2, this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
