@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QStyle>
 #include <QToolBar>
 
@@ -32,6 +33,14 @@
 #include "store/SheetCommands.h"
 #include "update/UpdateWindow.h"
 #include "wages/WageWindow.h"
+#include "workbench/Appearance.h"
+#include "workbench/AppearanceWindow.h"
+#include "workbench/CellProperties.h"
+#include "workbench/CellPropertiesWindow.h"
+#include "workbench/ColumnArithmetic.h"
+#include "workbench/PrintPreviewWindow.h"
+#include "workbench/TableCommands.h"
+#include "workbench/TableFiles.h"
 
 namespace quorvel {
 namespace {
@@ -92,6 +101,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
 
 MainWindow::~MainWindow()
 {
+    delete m_printPreviewWindow; // before the printer it shows
     m_db->closeDatabase();
 }
 
@@ -99,6 +109,7 @@ StartupOutcome MainWindow::start()
 {
     StartupHooks hooks;
     hooks.applySkin = skins::applySkin;
+    hooks.applyAppearance = [this] { workbench::applyAppearance(m_ctx.ini(), *m_gridModel); };
     hooks.startUpdateCheck = [this] { startUpdateCheck(m_ctx.ini(), m_ctx.state.runDir, this); };
     return runStartup(m_ctx, m_runDir, hooks);
 }
@@ -129,7 +140,10 @@ void MainWindow::buildMenus()
     data->addSeparator();
     addCommand(data, QStringLiteral("还原备份"), [this] { showBackupWindow(); });
     data->addSeparator();
-    commands(data, {u"打印预览", u"打印"});
+    addCommand(data, QStringLiteral("打印预览"), [this] {
+        showModeless(m_printPreviewWindow, [this] { return new PrintPreviewWindow(*m_gridModel, printer(), this); });
+    });
+    addCommand(data, QStringLiteral("打印"), [this] { printGrid(*m_gridModel, printer(), this); });
 
     QMenu *sheet = menuBar()->addMenu(QStringLiteral("考勤(&K)"));
     addCommand(sheet, QStringLiteral("新建考勤表"), [this] { sheets::newSheet(m_ctx); });
@@ -148,15 +162,28 @@ void MainWindow::buildMenus()
     addCommand(records, QStringLiteral("清空考勤表"), [this] { records::clearSheet(m_ctx); });
 
     QMenu *table = menuBar()->addMenu(QStringLiteral("表格(&B)"));
-    commands(table, {u"打开", u"保存"});
+    addCommand(table, QStringLiteral("打开"), [this] { workbench::openTable(m_ctx); });
+    addCommand(table, QStringLiteral("保存"), [this] { workbench::saveTable(m_ctx); });
     table->addSeparator();
-    commands(table, {u"添加列", u"插入列", u"添加行", u"插入行"});
+    addCommand(table, QStringLiteral("添加列"), [this] { workbench::addColumn(m_ctx); });
+    addCommand(table, QStringLiteral("插入列"), [this] { workbench::appendColumn(m_ctx); });
+    addCommand(table, QStringLiteral("添加行"), [this] { workbench::addRow(m_ctx); });
+    addCommand(table, QStringLiteral("插入行"), [this] { workbench::insertRow(m_ctx); });
     table->addSeparator();
-    commands(table, {u"删除行", u"删除列", u"清空"});
+    addCommand(table, QStringLiteral("删除行"), [this] { workbench::deleteRow(m_ctx); });
+    addCommand(table, QStringLiteral("删除列"), [this] { workbench::deleteColumn(m_ctx); });
+    addCommand(table, QStringLiteral("清空"), [this] { workbench::clearTable(m_ctx); });
     table->addSeparator();
-    commands(table, {u"单元格属性", u"合并单元格", u"分解单元格", u"编辑表头"});
+    addCommand(table, QStringLiteral("单元格属性"), [this] { showCellProperties(); });
+    addCommand(table, QStringLiteral("合并单元格"), [this] { workbench::mergeCells(m_ctx); });
+    addCommand(table, QStringLiteral("分解单元格"), [this] { workbench::splitCell(m_ctx); });
+    addCommand(table, QStringLiteral("编辑表头"), [this] { showHeaderEditor(); });
     QMenu *compute = table->addMenu(QStringLiteral("计算"));
-    commands(compute, {u"多列相加", u"多列相减", u"多列相乘", u"多列相除"});
+    using workbench::ColumnOp;
+    addCommand(compute, QStringLiteral("多列相加"), [this] { workbench::computeColumns(m_ctx, ColumnOp::Add); });
+    addCommand(compute, QStringLiteral("多列相减"), [this] { workbench::computeColumns(m_ctx, ColumnOp::Subtract); });
+    addCommand(compute, QStringLiteral("多列相乘"), [this] { workbench::computeColumns(m_ctx, ColumnOp::Multiply); });
+    addCommand(compute, QStringLiteral("多列相除"), [this] { workbench::computeColumns(m_ctx, ColumnOp::Divide); });
     compute->addSeparator();
     using records::CellOp;
     addCommand(compute, QStringLiteral("原值加上"), [this] { records::applyToCells(m_ctx, CellOp::Add); });
@@ -165,7 +192,8 @@ void MainWindow::buildMenus()
     addCommand(compute, QStringLiteral("原值除以"), [this] { records::applyToCells(m_ctx, CellOp::Divide); });
 
     QMenu *look = menuBar()->addMenu(QStringLiteral("界面(&J)"));
-    commands(look, {u"表格外观"});
+    addCommand(look, QStringLiteral("表格外观"),
+               [this] { showModeless(m_appearanceWindow, [this] { return new AppearanceWindow(m_ctx, this); }); });
     addCommand(look, QStringLiteral("上一皮肤"), [this] { skins::previousSkin(m_ctx, skins::applySkin); });
     addCommand(look, QStringLiteral("下一皮肤"), [this] { skins::nextSkin(m_ctx, skins::applySkin); });
     m_actions.at(QStringLiteral("上一皮肤"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -211,9 +239,6 @@ void MainWindow::buildToolbar()
         m_toolbarActions.emplace(button.position, action);
         position = button.position + 1;
     }
-    // Buttons whose commands are not in this version yet.
-    for (int disabled : {10})
-        m_toolbarActions.at(disabled)->setEnabled(false);
 }
 
 void MainWindow::toolbarClicked(int position)
@@ -239,6 +264,9 @@ void MainWindow::toolbarClicked(int position)
         break;
     case 8:
         showWageWindow();
+        break;
+    case 10:
+        printGrid(*m_gridModel, printer(), this);
         break;
     default:
         break; // separators and commands not in this version
@@ -298,6 +326,30 @@ void MainWindow::showQueryWindow()
         m_queryWindow = new QueryWindow(m_ctx, this);
     static_cast<QueryWindow *>(m_queryWindow.data())->placeOverParent();
     showModeless(m_queryWindow, {});
+}
+
+void MainWindow::showCellProperties()
+{
+    if (workbench::mayEditCellProperties(m_ctx))
+        showModeless(m_cellPropertiesWindow, [this] { return new CellPropertiesWindow(m_ctx, this); });
+}
+
+// The title editor lies over the header row of the grid until the grid is clicked.
+void MainWindow::showHeaderEditor()
+{
+    workbench::fillHeaderEditor(*m_gridModel, *m_headerModel);
+    m_headerEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerEditor->setGeometry(0, 0, m_gridView->width(), m_gridModel->rowHeight() + 2);
+    m_headerEditor->show();
+    m_headerEditor->raise();
+}
+
+QPrinter &MainWindow::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
 }
 
 // A window already open is brought to the front instead of opening a second one.

@@ -17,6 +17,7 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QPrinter;
 class QToolBar;
 
 namespace quorvel {
@@ -81,6 +82,9 @@ private:
     void showAddHoursWindow();
     void showQueryWindow();
     void showModeless(QPointer<QDialog> &window, const std::function<QDialog *()> &make);
+    void showHeaderEditor();
+    void showCellProperties();
+    QPrinter &printer();
 
     AppState m_state;
     std::unique_ptr<Database> m_db;
@@ -99,6 +103,11 @@ private:
     std::map<int, QAction *> m_toolbarActions;
     QPointer<QDialog> m_openSheetWindow;
     QPointer<QDialog> m_backupWindow;
+    QPointer<QDialog> m_cellPropertiesWindow;
+    QPointer<QDialog> m_appearanceWindow;
+    QPointer<QDialog> m_printPreviewWindow;
+    // The printer "打印机1" shared by printing and the preview; made when first used.
+    std::unique_ptr<QPrinter> m_printer;
     QPointer<QDialog> m_wageWindow;
     QPointer<QDialog> m_addEmployeeWindow;
     QPointer<QDialog> m_addHoursWindow;

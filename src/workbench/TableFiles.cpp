@@ -1,0 +1,47 @@
+#include "workbench/TableFiles.h"
+
+#include "app/AppContext.h"
+#include "app/AppState.h"
+#include "app/Prompter.h"
+#include "grid/GridModel.h"
+#include "grid/TableFile.h"
+
+namespace quorvel::workbench {
+
+namespace {
+
+QString tableFilter()
+{
+    return QStringLiteral("考勤表(*.kqb)");
+}
+
+} // namespace
+
+void saveTable(AppContext &ctx)
+{
+    const auto path =
+        ctx.prompter.chooseFile(FileDialogKind::Save, QStringLiteral("保存"), tableFilter(), QStringLiteral("kqb"));
+    if (!path)
+        return;
+    if (!tablefile::saveToFile(ctx.grid, *path))
+        ctx.prompter.inform(QStringLiteral("保存失败"), MessageIcon::Warning);
+}
+
+void openTable(AppContext &ctx)
+{
+    const auto path = ctx.prompter.chooseFile(FileDialogKind::Open, QStringLiteral("打开"), tableFilter(), QString());
+    if (!path)
+        return;
+    // These two belong to the grid's appearance, not to the table.
+    const Colour headerBack = ctx.grid.headerBackColour();
+    const int lineWidth = ctx.grid.gridLineWidth();
+    if (!tablefile::loadFromFile(ctx.grid, *path)) {
+        ctx.prompter.inform(QStringLiteral("打开失败"), MessageIcon::Warning);
+        return;
+    }
+    ctx.grid.setHeaderBackColour(headerBack);
+    ctx.grid.setGridLineWidth(lineWidth);
+    ctx.state.dbClosed = true;
+}
+
+} // namespace quorvel::workbench

@@ -1,0 +1,236 @@
+#include "workbench/TablePrinting.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include <QColor>
+#include <QFont>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include "grid/GridModel.h"
+#include "workbench/Appearance.h"
+#include "workbench/CellProperties.h"
+
+namespace quorvel::workbench {
+
+namespace {
+
+using Span = std::pair<int, int>;
+
+QColor toQColor(qint64 colour)
+{
+    const auto c = static_cast<quint32>(colour);
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// Splits first..last into runs that fit `room`, each holding at least one item. A break that
+// would fall inside a span starting after the run's first item moves before that span.
+std::vector<Span> runs(int first, int last, const std::function<double(int)> &size, double room,
+                       const std::vector<Span> &spans)
+{
+    std::vector<Span> result;
+    int start = first;
+    while (start <= last) {
+        int end = start;
+        double used = size(start);
+        while (end < last && used + size(end + 1) <= room) {
+            ++end;
+            used += size(end);
+        }
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto &[spanStart, spanEnd] : spans) {
+                if (spanStart > start && spanStart <= end && spanEnd > end) {
+                    end = spanStart - 1;
+                    moved = true;
+                }
+            }
+        }
+        result.emplace_back(start, end);
+        start = end + 1;
+    }
+    if (result.empty())
+        result.emplace_back(first, first - 1);
+    return result;
+}
+
+// A merge as the body shows it: the part below and right of the header bands, or nothing
+// when less than two cells of it are left there.
+std::optional<CellRange> bodyPart(const GridModel &grid, const CellRange &merge)
+{
+    CellRange part = merge;
+    part.startRow = std::max(part.startRow, grid.headerRowCount());
+    part.startColumn = std::max(part.startColumn, grid.headerColumnCount());
+    if (part.endRow < part.startRow || part.endColumn < part.startColumn)
+        return std::nullopt;
+    if (part.startRow == part.endRow && part.startColumn == part.endColumn)
+        return std::nullopt;
+    return part;
+}
+
+enum Edge { NoEdge = 0, TopEdge = 1, LeftEdge = 2 };
+
+struct CellPainter
+{
+    QPainter &painter;
+    const GridModel &grid;
+    QFont baseFont;
+    int lineWidth;
+
+    void paint(const QRectF &rect, int row, int column, bool header, int edges) const
+    {
+        painter.fillRect(rect, toQColor(grid.backColour(row, column)));
+
+        QFont font = baseFont;
+        font.setPixelSize(std::clamp(grid.fontSize(row, column), minFontHeight, maxFontHeight));
+        const int style = grid.fontStyle(row, column);
+        font.setBold(style & Bold);
+        font.setItalic(style & Italic);
+        font.setUnderline(style & Underline);
+        font.setStrikeOut(style & StrikeOut);
+
+        const QString text = grid.getCell(row, column);
+        if (!text.isEmpty()) {
+            painter.save();
+            painter.setClipRect(rect);
+            painter.setFont(font);
+            painter.setPen(toQColor(grid.textColour(row, column)));
+            if (header)
+                painter.drawText(rect.adjusted(0, 0, -lineWidth, -lineWidth), Qt::AlignCenter | Qt::TextSingleLine,
+                                 text);
+            else
+                painter.drawText(rect.adjusted(3, 0, -3 - lineWidth, -lineWidth),
+                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            painter.restore();
+        }
+
+        if (lineWidth > 0) {
+            // Smoothed, lines thinner than a screen pixel stay visible in a reduced preview.
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(toQColor(grid.gridLineColour()), lineWidth, Qt::SolidLine, Qt::FlatCap));
+            const double half = lineWidth / 2.0;
+            const double right = rect.right() - half;
+            const double bottom = rect.bottom() - half;
+            painter.drawLine(QLineF(right, rect.top(), right, rect.bottom()));
+            painter.drawLine(QLineF(rect.left(), bottom, rect.right(), bottom));
+            // The outer edges of the page, which no neighbour draws.
+            if (edges & TopEdge)
+                painter.drawLine(QLineF(rect.left(), rect.top() + half, rect.right(), rect.top() + half));
+            if (edges & LeftEdge)
+                painter.drawLine(QLineF(rect.left() + half, rect.top(), rect.left() + half, rect.bottom()));
+            painter.restore();
+        }
+    }
+};
+
+} // namespace
+
+std::vector<PrintPage> paginate(const GridModel &grid, double areaWidth, double areaHeight)
+{
+    const int headerRows = grid.headerRowCount();
+    const int headerColumns = grid.headerColumnCount();
+    const int rowHeight = grid.rowHeight();
+
+    std::vector<Span> rowSpans;
+    std::vector<Span> columnSpans;
+    for (const CellRange &merge : grid.merges()) {
+        if (const auto part = bodyPart(grid, merge)) {
+            rowSpans.emplace_back(part->startRow, part->endRow);
+            columnSpans.emplace_back(part->startColumn, part->endColumn);
+        }
+    }
+
+    const auto rowBlocks = runs(
+        headerRows, grid.rowCount() - 1, [rowHeight](int) { return double(rowHeight); },
+        areaHeight - headerRows * rowHeight, rowSpans);
+    const auto columnBands = runs(
+        headerColumns, grid.columnCount() - 1, [&grid](int column) { return double(grid.columnWidth(column)); },
+        areaWidth - (headerColumns > 0 ? grid.columnWidth(0) : 0), columnSpans);
+
+    std::vector<PrintPage> pages;
+    pages.reserve(rowBlocks.size() * columnBands.size());
+    for (const auto &[firstColumn, lastColumn] : columnBands) {
+        for (const auto &[firstRow, lastRow] : rowBlocks)
+            pages.push_back(PrintPage{firstRow, lastRow, firstColumn, lastColumn});
+    }
+    return pages;
+}
+
+void paintPage(QPainter &painter, const GridModel &grid, const PrintPage &page)
+{
+    const CellPainter cells{painter, grid, QFont(), std::clamp(grid.gridLineWidth(), minLineWidth, maxLineWidth)};
+    const bool headerRow = grid.headerRowCount() > 0;
+    const bool headerColumn = grid.headerColumnCount() > 0;
+    const double rowHeight = grid.rowHeight();
+    const double left = headerColumn ? grid.columnWidth(0) : 0;
+    const double top = headerRow ? rowHeight : 0;
+
+    // Left edges of the page's columns, one past the last for its right edge.
+    std::vector<double> xs{left};
+    for (int column = page.firstColumn; column <= page.lastColumn; ++column)
+        xs.push_back(xs.back() + grid.columnWidth(column));
+    auto x = [&](int column) { return xs[static_cast<size_t>(column - page.firstColumn)]; };
+    auto y = [&](int row) { return top + (row - page.firstRow) * rowHeight; };
+    auto edges = [](double cellLeft, double cellTop) {
+        return (cellTop == 0 ? TopEdge : NoEdge) | (cellLeft == 0 ? LeftEdge : NoEdge);
+    };
+
+    if (headerRow && headerColumn)
+        cells.paint(QRectF(0, 0, left, rowHeight), 0, 0, true, TopEdge | LeftEdge);
+    if (headerRow) {
+        for (int column = page.firstColumn; column <= page.lastColumn; ++column)
+            cells.paint(QRectF(x(column), 0, grid.columnWidth(column), rowHeight), 0, column, true,
+                        edges(x(column), 0));
+    }
+    if (headerColumn) {
+        for (int row = page.firstRow; row <= page.lastRow; ++row)
+            cells.paint(QRectF(0, y(row), left, rowHeight), row, 0, true, edges(0, y(row)));
+    }
+
+    for (int row = page.firstRow; row <= page.lastRow; ++row) {
+        for (int column = page.firstColumn; column <= page.lastColumn; ++column) {
+            const auto merge = grid.mergeAt(row, column);
+            const auto part = merge ? bodyPart(grid, *merge) : std::nullopt;
+            if (!part) {
+                const QRectF rect(x(column), y(row), grid.columnWidth(column), rowHeight);
+                cells.paint(rect, row, column, false, edges(rect.left(), rect.top()));
+                continue;
+            }
+            // A merged cell is drawn once, over the part of it on this page, with the text of
+            // its first cell.
+            const int firstRow = std::max(part->startRow, page.firstRow);
+            const int firstColumn = std::max(part->startColumn, page.firstColumn);
+            if (row != firstRow || column != firstColumn)
+                continue;
+            const int lastRow = std::min(part->endRow, page.lastRow);
+            const int lastColumn = std::min(part->endColumn, page.lastColumn);
+            const QRectF rect(QPointF(x(firstColumn), y(firstRow)), QPointF(x(lastColumn + 1), y(lastRow + 1)));
+            cells.paint(rect, part->startRow, part->startColumn, false, edges(rect.left(), rect.top()));
+        }
+    }
+}
+
+bool printTable(const GridModel &grid, QPagedPaintDevice &device)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const double scaleX = device.logicalDpiX() / gridPixelsPerInch;
+    const double scaleY = device.logicalDpiY() / gridPixelsPerInch;
+    const auto pages = paginate(grid, device.width() / scaleX, device.height() / scaleY);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !device.newPage())
+            return false;
+        painter.save();
+        painter.scale(scaleX, scaleY);
+        paintPage(painter, grid, pages[i]);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+} // namespace quorvel::workbench
