@@ -26,7 +26,7 @@ std::optional<QString> ScriptedPrompter::inputText(const QString &prompt, const 
     messages.push_back({prompt, MessageIcon::None, title});
     if (inputs.empty())
         return std::nullopt;
-    auto answer = inputs.front();
+    std::optional<QString> answer = std::move(inputs.front());
     inputs.pop_front();
     return answer;
 }
@@ -37,7 +37,7 @@ std::optional<QString> ScriptedPrompter::chooseFile(FileDialogKind, const QStrin
     fileTitles.push_back(title);
     if (files.empty())
         return std::nullopt;
-    auto answer = files.front();
+    std::optional<QString> answer = std::move(files.front());
     files.pop_front();
     return answer;
 }
