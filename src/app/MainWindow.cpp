@@ -117,22 +117,13 @@ StartupOutcome MainWindow::start()
 QAction *MainWindow::addCommand(QMenu *menu, const QString &caption, std::function<void()> command)
 {
     QAction *action = menu->addAction(caption);
-    if (command)
-        connect(action, &QAction::triggered, this, std::move(command));
-    else
-        action->setEnabled(false); // its command is not in this version yet
+    connect(action, &QAction::triggered, this, std::move(command));
     m_actions.emplace(caption, action);
     return action;
 }
 
 void MainWindow::buildMenus()
 {
-    const auto none = std::function<void()>();
-    auto commands = [this, none](QMenu *menu, std::initializer_list<const char16_t *> captions) {
-        for (const char16_t *caption : captions)
-            addCommand(menu, QString::fromUtf16(caption), none);
-    };
-
     QMenu *data = menuBar()->addMenu(QStringLiteral("数据(&S)"));
     addCommand(data, QStringLiteral("打开数据库"), [this] { sheets::switchDatabase(m_ctx); });
     addCommand(data, QStringLiteral("关闭数据库"), [this] { sheets::closeDatabase(m_ctx); });
