@@ -219,18 +219,20 @@ bool Recordset::isEof() const
 
 void Recordset::moveFirst()
 {
-    if (!m_statement || !m_hasRows)
+    // Running the statement again would repeat the whole search for the row it stands on.
+    if (!m_statement || !m_hasRows || m_onFirstRow)
         return;
     m_onLastRow = false;
     m_lastRow.clear();
     sqlite3_reset(m_statement);
-    step();
+    m_onFirstRow = step() == SQLITE_ROW;
 }
 
 void Recordset::moveNext()
 {
     if (!m_statement || m_eof)
         return;
+    m_onFirstRow = false;
     if (m_onLastRow) {
         // The statement already ran past the kept last row.
         m_onLastRow = false;
@@ -245,6 +247,7 @@ void Recordset::moveLast()
 {
     if (!m_statement || !m_hasRows || m_onLastRow)
         return;
+    m_onFirstRow = false;
     if (m_eof) {
         sqlite3_reset(m_statement);
         if (step() != SQLITE_ROW)
@@ -390,9 +393,17 @@ bool Database::openDatabase(const QString &path, const QString &password, OpenMo
     return true;
 }
 
+void Database::finalizeKeptStatements()
+{
+    for (const auto &kept : m_keptStatements)
+        sqlite3_finalize(kept.second);
+    m_keptStatements.clear();
+}
+
 void Database::closeDatabase()
 {
     m_recordsets.clear();
+    finalizeKeptStatements();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -446,6 +457,7 @@ Recordset *Database::query(const QString &sql, const QVariantList &values)
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return nullptr;
     recordset->m_hasRows = rc == SQLITE_ROW;
+    recordset->m_onFirstRow = recordset->m_hasRows;
     recordset->m_bof = !recordset->m_hasRows;
     m_recordsets.push_back(std::move(recordset));
     return m_recordsets.back().get();
@@ -464,14 +476,31 @@ void Database::closeRecordset(Recordset *recordset)
 bool Database::execute(const QString &sql, const QVariantList &values)
 {
     sqlite3_stmt *statement = nullptr;
-    if (!prepare(sql, values, &statement))
+    const auto kept = std::find_if(m_keptStatements.begin(), m_keptStatements.end(),
+                                   [&sql](const auto &entry) { return entry.first == sql; });
+    if (kept != m_keptStatements.end()) {
+        statement = kept->second;
+        m_keptStatements.erase(kept);
+        if (!m_db || !bindValues(statement, values, m_lastError)) {
+            sqlite3_finalize(statement);
+            return false;
+        }
+    } else if (!prepare(sql, values, &statement)) {
         return false;
+    }
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
         m_lastError = engineMessage(m_db);
-    sqlite3_finalize(statement);
+    // Reset at once: a statement left running would keep its transaction or locks.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    m_keptStatements.emplace_back(sql, statement);
+    if (m_keptStatements.size() > keptStatementCount) {
+        sqlite3_finalize(m_keptStatements.front().second);
+        m_keptStatements.erase(m_keptStatements.begin());
+    }
     return rc == SQLITE_DONE;
 }
 

@@ -64,6 +64,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     bool m_hasRows = false;
+    bool m_onFirstRow = false; // the cursor has not moved since the first row came
     // After moveLast the last row's values are kept here, since the statement has run past it.
     std::vector<FieldValue> m_lastRow;
     bool m_onLastRow = false;
@@ -128,6 +129,11 @@ private:
     QString m_path;
     QString m_lastError;
     std::vector<std::unique_ptr<Recordset>> m_recordsets;
+    // Statements that execute ran, kept prepared, the most recently used last: a batch that
+    // runs one statement per employee parses it once.
+    static constexpr size_t keptStatementCount = 16;
+    std::vector<std::pair<QString, sqlite3_stmt *>> m_keptStatements;
+    void finalizeKeptStatements();
 };
 
 // Writes a name into SQL text as a quoted identifier ("a""b").

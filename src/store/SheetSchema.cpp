@@ -89,13 +89,21 @@ QString createStatement(const QString &sheetName)
 
 QStringList createIndexStatements(const QString &sheetName)
 {
+    const QString name = columnName(columns[1]);
+    const QString date = columnName(columns[2]);
+    // The date index carries the name as well: one employee's record of one day, which the
+    // hours command looks up for every employee, is then found at once instead of among all
+    // of that day's records.
+    const QStringList indexes[] = {{name}, {date, name}};
     QStringList statements;
-    for (const size_t i : {size_t(1), size_t(2)}) {
-        const QString column = columnName(columns[i]);
+    for (const QStringList &indexColumns : indexes) {
+        QStringList quoted;
+        for (const QString &column : indexColumns)
+            quoted.append(quoteIdentifier(column));
         statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
-                          quoteIdentifier(sheetName + QStringLiteral("__") + column) + QStringLiteral(" ON ") +
-                          quoteIdentifier(sheetName) + QStringLiteral(" (") + quoteIdentifier(column) +
-                          QLatin1Char(')'));
+                          quoteIdentifier(sheetName + QStringLiteral("__") + indexColumns.join(u'_')) +
+                          QStringLiteral(" ON ") + quoteIdentifier(sheetName) + QStringLiteral(" (") +
+                          quoted.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     return statements;
 }

@@ -47,7 +47,7 @@ bool isEditableColumn(const QString &name);
 // constraints that refuse what is not a number in a number column and over-long texts.
 QString createStatement(const QString &sheetName);
 
-// Indexes on 姓名 and 日期, created when missing: one statement each.
+// Indexes on 姓名 and on 日期 with 姓名, created when missing: one statement each.
 QStringList createIndexStatements(const QString &sheetName);
 
 } // namespace sheet

@@ -345,3 +345,37 @@ TEST(DatabaseTest, RollingBackToASavepointUndoesOneStatementOnly)
     ASSERT_TRUE(db.rollback());
     EXPECT_EQ(countRows(db, QStringLiteral("t")), 2);
 }
+
+// Statements that execute ran stay prepared for the next run; they must neither hold the
+// table nor outlive a change of it.
+TEST(DatabaseTest, RepeatedStatementsFollowTheTableAndHoldNothing)
+{
+    QTemporaryDir dir;
+    const QString path = makeFile(dir, QStringLiteral("a.mdb"), QStringLiteral("pw"), {});
+    Database db;
+    ASSERT_TRUE(db.openDatabase(path, QStringLiteral("pw")));
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?, ?)");
+    ASSERT_TRUE(db.execute(insert, {1, QStringLiteral("甲")}));
+    EXPECT_FALSE(db.execute(insert, {2})); // one value short: refused, and the statement stays usable
+    ASSERT_TRUE(db.execute(insert, {2, QStringLiteral("乙")}));
+    EXPECT_EQ(countRows(db, QStringLiteral("t")), 2);
+
+    // Another connection can write at once: nothing is left running.
+    Database other;
+    ASSERT_TRUE(other.openDatabase(path, QStringLiteral("pw")));
+    ASSERT_TRUE(other.execute(QStringLiteral("DELETE FROM t WHERE id = ?"), {1}));
+    other.closeDatabase();
+
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE t")));
+    EXPECT_FALSE(db.execute(insert, {3, QStringLiteral("丙")}));
+    // The statement is prepared again for the new table, not run as it was.
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE t (id INTEGER, name VARCHAR(20), extra INTEGER)")));
+    EXPECT_FALSE(db.execute(insert, {3, QStringLiteral("丙")}));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("3 columns"))) << db.lastError().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE t")));
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE t (name VARCHAR(20), id INTEGER)")));
+    ASSERT_TRUE(db.execute(insert, {3, QStringLiteral("丙")})) << db.lastError().toStdString();
+    Recordset *rs = db.query(QStringLiteral("SELECT name FROM t"));
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->readText(1), QStringLiteral("3"));
+}
