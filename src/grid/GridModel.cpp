@@ -93,6 +93,17 @@ QString packRow(const Cells &cells, int columns)
     return row;
 }
 
+// Rows firstRow.. of the packed table get these texts; the table grows when needed.
+template<typename Rows>
+void packRows(std::vector<QString> &packed, int firstRow, const Rows &rows, int columns)
+{
+    const size_t needed = static_cast<size_t>(firstRow) + rows.size();
+    if (needed > packed.size())
+        packed.resize(needed);
+    for (size_t i = 0; i < rows.size(); ++i)
+        packed[static_cast<size_t>(firstRow) + i] = packRow(rows[i], columns);
+}
+
 int shiftedOnInsert(int index, int position)
 {
     return index >= position ? index + 1 : index;
@@ -264,6 +275,13 @@ QString GridModel::getCell(int row, int column) const
     return cell.toString();
 }
 
+std::vector<QStringView> GridModel::rowCells(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return unpackRow(m_rows[static_cast<size_t>(row)]);
+}
+
 void GridModel::setCell(int row, int column, const QString &text)
 {
     if (!isInside(row, column))
@@ -282,11 +300,16 @@ void GridModel::setRows(int firstRow, const std::vector<QStringList> &rows)
     if (firstRow < 0 || rows.empty())
         return;
     Q_EMIT aboutToReset();
-    const size_t needed = static_cast<size_t>(firstRow) + rows.size();
-    if (needed > m_rows.size())
-        m_rows.resize(needed);
-    for (size_t i = 0; i < rows.size(); ++i)
-        m_rows[static_cast<size_t>(firstRow) + i] = packRow(rows[i], columnCount());
+    packRows(m_rows, firstRow, rows, columnCount());
+    Q_EMIT wasReset();
+}
+
+void GridModel::setRowViews(int firstRow, const std::vector<std::vector<QStringView>> &rows)
+{
+    if (firstRow < 0 || rows.empty())
+        return;
+    Q_EMIT aboutToReset();
+    packRows(m_rows, firstRow, rows, columnCount());
     Q_EMIT wasReset();
 }
 

@@ -69,10 +69,15 @@ public:
     // "" for an empty cell or a place outside the grid; setting outside the grid is ignored.
     QString getCell(int row, int column) const;
     void setCell(int row, int column, const QString &text);
+    // The row's texts from column 0 to its last non-empty cell (none for an empty row or a
+    // place outside the grid), as views into the grid's own storage: valid until it changes.
+    std::vector<QStringView> rowCells(int row) const;
     // Rows firstRow .. firstRow + rows.size() - 1 get these texts (each row at most columnCount
     // texts, missing ones empty); the grid grows when needed and the other rows stay as they
     // are. One reset notification instead of one per cell.
     void setRows(int firstRow, const std::vector<QStringList> &rows);
+    // The same from texts kept elsewhere, such as a file being read.
+    void setRowViews(int firstRow, const std::vector<std::vector<QStringView>> &rows);
 
     int columnWidth(int column) const;
     void setColumnWidth(int column, int pixels);

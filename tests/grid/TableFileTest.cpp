@@ -110,6 +110,52 @@ TEST(TableFileTest, RoundTripKeepsEverything)
     EXPECT_EQ(loaded.focusRow(), 0);
 }
 
+TEST(TableFileTest, TextsComeBackExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.kqb"));
+    const QStringList texts{
+        QStringLiteral("张三"),
+        QStringLiteral("tab\there, return\rthere"),
+        QString(QChar(u'\x01')) + QChar(u'\x1f') + QChar(u'\x7f'),
+        QStringLiteral("\"\\/"),
+        QString::fromUtf16(u"\U0001F600 é ß"),
+        QStringLiteral("2012年11月9日"),
+    };
+    GridModel saved;
+    saved.setColumnCount(int(texts.size()));
+    saved.setRowCount(2);
+    for (int c = 0; c < texts.size(); ++c)
+        saved.setCell(1, c, texts.at(c));
+    ASSERT_TRUE(tablefile::saveToFile(saved, path));
+
+    GridModel loaded;
+    ASSERT_TRUE(tablefile::loadFromFile(loaded, path));
+    for (int c = 0; c < texts.size(); ++c)
+        EXPECT_EQ(loaded.getCell(1, c), texts.at(c)) << c;
+}
+
+// Files written by other JSON writers: indented, keys in another order, escaped characters,
+// keys this version does not know.
+TEST(TableFileTest, ReadsTheSameTableInAnyJsonForm)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.kqb"));
+    GridModel sample;
+    buildSample(sample);
+    ASSERT_TRUE(tablefile::saveToFile(sample, path));
+    QJsonObject root = QJsonDocument::fromJson(readAll(path)).object();
+    root.insert(QStringLiteral("comment"), QJsonArray{QJsonObject{{QStringLiteral("a"), QJsonArray{1.5, true, QJsonValue()}}}});
+    QByteArray indented = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    indented.replace("\"张三\"", "\"\\u5F20\\u4e09\"");
+    writeAll(path, indented);
+
+    GridModel loaded;
+    QString error;
+    ASSERT_TRUE(tablefile::loadFromFile(loaded, path, &error)) << error.toStdString();
+    EXPECT_EQ(snapshot(loaded), snapshot(sample));
+}
+
 namespace {
 
 struct BrokenCase
@@ -171,6 +217,32 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"truncated", [](const QByteArray &good) { return good.left(good.size() / 2); }},
         BrokenCase{"notJson", [](const QByteArray &) { return QByteArray("name,hours\n张三,8\n"); }},
         BrokenCase{"empty", [](const QByteArray &) { return QByteArray(); }},
+        BrokenCase{"trailingText", [](const QByteArray &good) { return good + "x"; }},
+        BrokenCase{"trailingComma",
+                   [](const QByteArray &good) {
+                       QByteArray bad = good;
+                       return bad.insert(bad.lastIndexOf('}'), ",");
+                   }},
+        BrokenCase{"notUtf8",
+                   [](const QByteArray &good) {
+                       QByteArray bad = good;
+                       return bad.replace("姓名", "\xff\xfe");
+                   }},
+        BrokenCase{"lineBreakInsideText",
+                   [](const QByteArray &good) {
+                       QByteArray bad = good;
+                       return bad.replace("张三", "张\n三");
+                   }},
+        BrokenCase{"unknownEscape",
+                   [](const QByteArray &good) {
+                       QByteArray bad = good;
+                       return bad.replace("张三", "张\\x三");
+                   }},
+        BrokenCase{"nestedTooDeep",
+                   [](const QByteArray &good) {
+                       QByteArray bad = good;
+                       return bad.insert(1, "\"deep\":" + QByteArray(200, '[') + QByteArray(200, ']') + ",");
+                   }},
         BrokenCase{"wrongFormatName",
                    [](const QByteArray &good) { return withValue(good, QStringLiteral("format"), QStringLiteral("other")); }},
         BrokenCase{"newerVersion",
