@@ -1,0 +1,240 @@
+#include "Baselines.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace quorvel::bench {
+
+namespace {
+
+std::string quoted(const std::string &name)
+{
+    return '"' + name + '"';
+}
+
+// The program's date text: 2025年3月9日.
+std::string dateText(int year, int month, int day)
+{
+    return std::to_string(year) + "年" + std::to_string(month) + "月" + std::to_string(day) + "日";
+}
+
+long long stepAndRead(sqlite3_stmt *statement)
+{
+    long long rows = 0;
+    long long bytes = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < columns; ++i) {
+            sqlite3_column_text(statement, i);
+            bytes += sqlite3_column_bytes(statement, i);
+        }
+    }
+    return bytes >= 0 ? rows : -1;
+}
+
+} // namespace
+
+PlainConnection::~PlainConnection()
+{
+    close();
+}
+
+bool PlainConnection::open(const std::string &path, const std::string &password, std::string *error)
+{
+    close();
+    const auto failed = [&] {
+        if (error)
+            *error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        close();
+        return false;
+    };
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return failed();
+    if (!password.empty() && sqlite3_key(m_db, password.data(), static_cast<int>(password.size())) != SQLITE_OK)
+        return failed();
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
+    return true;
+}
+
+void PlainConnection::close()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+long long PlainConnection::readRecords(const std::string &sheet, int month)
+{
+    std::string sql = "SELECT * FROM " + quoted(sheet);
+    if (month > 0)
+        sql += " WHERE \"月\" = ?";
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    if (month > 0)
+        sqlite3_bind_int64(statement, 1, month);
+    const long long rows = stepAndRead(statement);
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+long long PlainConnection::monthSums(const std::string &sheet, int year, int month)
+{
+    const std::string sql = "SELECT \"姓名\", TOTAL(\"正班工时\"), TOTAL(\"加班工时\"), TOTAL(\"件数\"), "
+                            "TOTAL(\"旷工天数\"), TOTAL(\"迟到分钟\"), TOTAL(\"请假天数\") FROM " +
+                            quoted(sheet) + " WHERE \"年\" = ? AND \"月\" = ? GROUP BY \"姓名\"";
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_bind_int64(statement, 1, year);
+    sqlite3_bind_int64(statement, 2, month);
+    const long long groups = stepAndRead(statement);
+    sqlite3_finalize(statement);
+    return groups;
+}
+
+bool PlainConnection::insertDay(const std::string &sheet, const std::vector<std::string> &names, int year, int month,
+                                int day, const double (&values)[5])
+{
+    const std::string sql = "INSERT INTO " + quoted(sheet) +
+                            " (\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", \"旷工天数\", \"迟到分钟\", "
+                            "\"年\", \"月\", \"日\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const std::string date = dateText(year, month, day);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < names.size(); ++i) {
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, names[i].data(), static_cast<int>(names[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+        for (int v = 0; v < 5; ++v)
+            sqlite3_bind_double(statement, 3 + v, values[v]);
+        sqlite3_bind_int(statement, 8, year);
+        sqlite3_bind_int(statement, 9, month);
+        sqlite3_bind_int(statement, 10, day);
+        ok = sqlite3_step(statement) == SQLITE_DONE;
+    }
+    sqlite3_finalize(statement);
+    return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+}
+
+bool PlainConnection::updateDay(const std::string &sheet, const std::vector<std::string> &names, int year, int month,
+                                int day, const double (&values)[5])
+{
+    const std::string sql =
+        "UPDATE " + quoted(sheet) +
+        " SET \"正班工时\" = COALESCE(\"正班工时\", 0) + ?, \"加班工时\" = COALESCE(\"加班工时\", 0) + ?, "
+        "\"件数\" = COALESCE(\"件数\", 0) + ?, \"旷工天数\" = COALESCE(\"旷工天数\", 0) + ?, "
+        "\"迟到分钟\" = COALESCE(\"迟到分钟\", 0) + ? WHERE \"姓名\" = ? AND \"日期\" = ?";
+    const std::string date = dateText(year, month, day);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < names.size(); ++i) {
+        sqlite3_reset(statement);
+        for (int v = 0; v < 5; ++v)
+            sqlite3_bind_double(statement, 1 + v, values[v]);
+        sqlite3_bind_text(statement, 6, names[i].data(), static_cast<int>(names[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, 7, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+        ok = sqlite3_step(statement) == SQLITE_DONE;
+    }
+    sqlite3_finalize(statement);
+    return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool writeCsv(const std::string &path, const Cells &cells)
+{
+    std::string text;
+    for (const auto &row : cells) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                text += ',';
+            const std::string &cell = row[c];
+            if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+                text += cell;
+                continue;
+            }
+            text += '"';
+            for (char ch : cell) {
+                if (ch == '"')
+                    text += '"';
+                text += ch;
+            }
+            text += '"';
+        }
+        text += "\r\n";
+    }
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = written == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+bool readCsv(const std::string &path, Cells &cells)
+{
+    cells.clear();
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string text;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    std::fclose(file);
+
+    std::vector<std::string> row;
+    std::string cell;
+    bool inQuotes = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inQuotes) {
+            if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (ch == '"') {
+                inQuotes = false;
+            } else {
+                cell += ch;
+            }
+        } else if (ch == '"') {
+            inQuotes = true;
+        } else if (ch == ',') {
+            row.push_back(std::move(cell));
+            cell.clear();
+        } else if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row.push_back(std::move(cell));
+            cell.clear();
+            cells.push_back(std::move(row));
+            row.clear();
+            ++i;
+        } else {
+            cell += ch;
+        }
+    }
+    return true;
+}
+
+} // namespace quorvel::bench
