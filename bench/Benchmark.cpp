@@ -2,20 +2,25 @@
 // is timed next to a baseline that does the same work with the plain SQLCipher C API, in the
 // same run, and the medians are compared with their targets.
 //
-//   quorvel-bench --employees E [--repetitions N] [--results FILE]
-//   quorvel-bench --growth SMALL_RESULTS LARGE_RESULTS
+//   quorvel-bench [--employees 100,1000,3000] [--repetitions N]
 //
+// Every size gets its own database; the repetitions of a figure take turns over the sizes, so
+// that the growth from the smallest to the largest is measured under the same conditions.
 // Exits 1 when a target is missed, 2 when the benchmark itself could not run.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -138,34 +143,39 @@ struct Timings
     std::vector<double> baseline;
 };
 
-class Benchmark
+// One size of the data: its files, the program's context, the baseline's connection, and
+// the timings gathered so far. Each figure runs one round at a time; round 0 fills the
+// caches and is not counted.
+class SizeRun
 {
 public:
-    Benchmark(int employees, int repetitions) : m_employees(employees), m_repetitions(repetitions) {}
+    explicit SizeRun(int employees) : m_employees(employees) {}
 
-    void run();
-    bool passed() const { return m_table.allPass(); }
-    const std::vector<Measurement> &measurements() const { return m_measurements; }
+    void prepare();
+    void monthView(int round);
+    void wholeSheet(int round);
+    // Once, untimed: the peak memory of the process while it loads the whole sheet.
+    void wholeSheetMemory();
+    void wages(int round);
+    void hours(int round);
+    void tableFile(int round);
+    void startup(int round);
+
+    // The table of this size; false when a target is missed.
+    bool report(int repetitions, const std::string &loadBefore);
+    int employees() const { return m_employees; }
+    std::vector<Measurement> measurements() const;
 
 private:
-    void prepare();
-    void monthView();
-    void wholeSheet();
-    void wages();
-    void hours();
-    void tableFile();
-    void startup();
-
-    // Adds the figure's row with a ratio target, and keeps the program's median.
-    void addRatio(const std::string &figure, const std::string &key, long long records, const Timings &t, double limit);
+    long long monthRecords() const { return static_cast<long long>(m_employees) * m_daysInMonth; }
+    void keep(const std::string &key, int round, double program, double baseline);
     void check(bool ok, const std::string &what) const
     {
         if (!ok)
-            die(what);
+            die(what + " (" + std::to_string(m_employees) + " employees)");
     }
 
     int m_employees;
-    int m_repetitions;
     int m_year = 2025;
     int m_month = 1;
     int m_daysInMonth = 31;
@@ -174,12 +184,15 @@ private:
     BenchContext m_bench;
     PlainConnection m_plain;
     std::vector<std::string> m_names;
+    QStringList m_listed; // the hours window's list
     GridModel m_monthGrid;
-    Table m_table;
-    std::vector<Measurement> m_measurements;
+    Cells m_monthCells;
+    std::map<std::string, Timings> m_timings;
+    std::map<std::string, long long> m_records;
+    double m_peakMemory = 0.0;
 };
 
-void Benchmark::prepare()
+void SizeRun::prepare()
 {
     check(m_dir.isValid(), "no temporary folder");
     m_month = clock::today().month();
@@ -190,9 +203,10 @@ void Benchmark::prepare()
     QElapsedTimer made;
     made.start();
     check(makeDataset(m_dbPath, {m_employees, m_year, sheetName, password}, &error),
-          "cannot make the data: " + error.toStdString());
+          std::string("cannot make the data: ") + error.toStdString());
     std::printf("data: %d employees x 365 days = %lld records, made in %.1f s (%.1f MB)\n", m_employees,
                 365LL * m_employees, double(made.elapsed()) / 1000.0, double(QFileInfo(m_dbPath).size()) / 1e6);
+    std::fflush(stdout);
 
     // The start-up opens the default database of the run directory and this sheet.
     check(config::write(IniFile(m_dir.filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet, sheetName),
@@ -206,223 +220,226 @@ void Benchmark::prepare()
 
     std::string plainError;
     check(m_plain.open(m_dbPath.toStdString(), password.toStdString(), &plainError),
-          "the baseline cannot open the data: " + plainError);
+          std::string("the baseline cannot open the data: ") + plainError);
     for (int e = 0; e < m_employees; ++e)
         m_names.push_back(employeeName(e).toStdString());
+    m_listed = records::employeeNames(ctx);
+    check(m_listed.size() == static_cast<qsizetype>(m_names.size()), "the employee list is wrong");
 }
 
-void Benchmark::addRatio(const std::string &figure, const std::string &key, long long records, const Timings &t,
-                         double limit)
+void SizeRun::keep(const std::string &key, int round, double program, double baseline)
 {
-    const double program = median(t.program);
-    const double baseline = median(t.baseline);
-    const double ratio = program / baseline;
-    m_table.add({figure, milliseconds(program), milliseconds(baseline), fixed(ratio, 2), "<= " + fixed(limit, 1),
-                 ratio <= limit});
-    m_measurements.push_back({key, m_employees, records, program});
+    if (round == 0)
+        return;
+    Timings &t = m_timings[key];
+    t.program.push_back(program);
+    t.baseline.push_back(baseline);
 }
 
-void Benchmark::monthView()
+void SizeRun::monthView(int round)
 {
     AppContext &ctx = m_bench.ctx;
-    const long long expected = static_cast<long long>(m_employees) * m_daysInMonth;
-    Timings t;
-    // One round more than counted: the first reads the file into the system's cache.
-    for (int i = 0; i <= m_repetitions; ++i) {
-        freshGrid(m_monthGrid, ctx.shell);
-        // The start-up's month query, as the start-up runs it.
-        const double program = secondsOf([&] {
-            RecordCondition thisMonth;
-            thisMonth.month = QString::number(m_month);
-            const auto statement = selectRecords(RecordQuery{sheetName, thisMonth});
-            Recordset *records = ctx.db.query(statement->sql, statement->values);
-            recordview::loadRecords(m_monthGrid, ctx.shell, ctx.db, records);
-        });
-        long long read = 0;
-        const double baseline = secondsOf([&] { read = m_plain.readRecords(sheetName.toStdString(), m_month); });
-        check(filledRows(m_monthGrid) == expected && read == expected, "the month view shows the wrong records");
-        if (i > 0) {
-            t.program.push_back(program);
-            t.baseline.push_back(baseline);
-        }
-    }
-    addRatio("month view", "month-view", expected, t, viewRatio);
+    freshGrid(m_monthGrid, ctx.shell);
+    // The start-up's month query, as the start-up runs it.
+    const double program = secondsOf([&] {
+        RecordCondition thisMonth;
+        thisMonth.month = QString::number(m_month);
+        const auto statement = selectRecords(RecordQuery{sheetName, thisMonth});
+        Recordset *records = ctx.db.query(statement->sql, statement->values);
+        recordview::loadRecords(m_monthGrid, ctx.shell, ctx.db, records);
+    });
+    long long read = 0;
+    const double baseline = secondsOf([&] { read = m_plain.readRecords(sheetName.toStdString(), m_month); });
+    check(filledRows(m_monthGrid) == monthRecords() && read == monthRecords(),
+          "the month view shows the wrong records");
+    keep("month-view", round, program, baseline);
+    m_records["month-view"] = monthRecords();
 }
 
-void Benchmark::wholeSheet()
+void SizeRun::wholeSheet(int round)
 {
     AppContext &ctx = m_bench.ctx;
     const long long expected = 365LL * m_employees;
-    Timings t;
-    double peak = 0.0;
-    for (int i = 0; i < m_repetitions; ++i) {
-        freshGrid(ctx.grid, ctx.shell);
-        resetPeakMemory();
-        t.program.push_back(secondsOf([&] { recordview::loadQuery(ctx, RecordQuery{sheetName, {}}); }));
-        peak = std::max(peak, peakMemory());
-        check(filledRows(ctx.grid) == expected, "the whole sheet shows the wrong records");
-        long long read = 0;
-        t.baseline.push_back(secondsOf([&] { read = m_plain.readRecords(sheetName.toStdString(), 0); }));
-        check(read == expected, "the baseline read the wrong records");
-    }
     freshGrid(ctx.grid, ctx.shell);
-    addRatio("whole sheet", "whole-sheet", expected, t, viewRatio);
-
-    const bool memoryTarget = m_employees <= peakMemoryEmployees;
-    m_table.add({"whole sheet: peak memory", fixed(peak, 1) + " MB", "-", "-",
-                 memoryTarget ? "<= " + fixed(peakMemoryMb, 0) + " MB" : "reported",
-                 !memoryTarget || peak <= peakMemoryMb});
+    const double program = secondsOf([&] { recordview::loadQuery(ctx, RecordQuery{sheetName, {}}); });
+    check(filledRows(ctx.grid) == expected, "the whole sheet shows the wrong records");
+    freshGrid(ctx.grid, ctx.shell);
+    long long read = 0;
+    const double baseline = secondsOf([&] { read = m_plain.readRecords(sheetName.toStdString(), 0); });
+    check(read == expected, "the baseline read the wrong records");
+    keep("whole-sheet", round, program, baseline);
+    m_records["whole-sheet"] = expected;
 }
 
-void Benchmark::wages()
+void SizeRun::wholeSheetMemory()
+{
+    AppContext &ctx = m_bench.ctx;
+    freshGrid(ctx.grid, ctx.shell);
+    // The peak of this load alone: what other sizes left behind goes back to the system first.
+    malloc_trim(0);
+    resetPeakMemory();
+    recordview::loadQuery(ctx, RecordQuery{sheetName, {}});
+    m_peakMemory = peakMemory();
+    freshGrid(ctx.grid, ctx.shell);
+}
+
+void SizeRun::wages(int round)
 {
     AppContext &ctx = m_bench.ctx;
     const wages::WageRates rates{12.5, 18.0, 10.0, 1.5, 100.0, 0.5};
     const RecordCondition period = wages::periodCondition(QString::number(m_year), QString::number(m_month), QString());
-    Timings t;
-    for (int i = 0; i < m_repetitions; ++i) {
-        wages::WageTable table;
-        t.program.push_back(secondsOf([&] {
-            table = wages::computeWages(ctx.db, sheetName, period, QString::fromUtf16(wages::allEmployees), rates);
-        }));
-        check(table.outcome == wages::WageOutcome::Computed && table.rows.size() == m_names.size(),
-              "the wage table has the wrong rows");
-        long long groups = 0;
-        t.baseline.push_back(secondsOf([&] { groups = m_plain.monthSums(sheetName.toStdString(), m_year, m_month); }));
-        check(groups == static_cast<long long>(m_names.size()), "the baseline sums have the wrong groups");
-    }
-    addRatio("wages, one month", "wages", static_cast<long long>(m_employees) * m_daysInMonth, t, wageRatio);
+    wages::WageTable table;
+    const double program = secondsOf([&] {
+        table = wages::computeWages(ctx.db, sheetName, period, QString::fromUtf16(wages::allEmployees), rates);
+    });
+    check(table.outcome == wages::WageOutcome::Computed && table.rows.size() == m_names.size(),
+          "the wage table has the wrong rows");
+    long long groups = 0;
+    const double baseline = secondsOf([&] { groups = m_plain.monthSums(sheetName.toStdString(), m_year, m_month); });
+    check(groups == static_cast<long long>(m_names.size()), "the baseline sums have the wrong groups");
+    keep("wages", round, program, baseline);
+    m_records["wages"] = monthRecords();
 }
 
-void Benchmark::hours()
+void SizeRun::hours(int round)
 {
     AppContext &ctx = m_bench.ctx;
     // New dates, a year after the data and in another month than the month view's.
     const int year = m_year + 1;
     const int month = m_month % 12 + 1;
+    const int programDay = 1 + round;
+    const int baselineDay = 15 + round;
     records::AddHoursRequest request;
+    request.date = QDate(year, month, programDay);
     request.regular = QStringLiteral("8");
     request.overtime = QStringLiteral("1.5");
     request.pieces = QStringLiteral("36");
     request.absent = QStringLiteral("0");
     request.late = QStringLiteral("0");
     request.target = records::HoursTarget::AllEmployees;
-    request.listed = records::employeeNames(ctx); // the hours window's list, filled when it opens
-    check(request.listed.size() == static_cast<qsizetype>(m_names.size()), "the employee list is wrong");
+    request.listed = m_listed;
     const double values[5] = {8.0, 1.5, 36.0, 0.0, 0.0};
+
+    QString message;
+    const double programInserts = secondsOf([&] { message = records::addHours(ctx, request); });
+    check(message == QStringLiteral("添加成功") && filledRows(ctx.grid) == m_employees,
+          "the hours command did not add the day");
+    const double baselineInserts = secondsOf([&] {
+        check(m_plain.insertDay(sheetName.toStdString(), m_names, year, month, baselineDay, values),
+              "the baseline inserts failed");
+    });
+    keep("hours-inserts", round, programInserts, baselineInserts);
+
+    request.exclusion = m_listed.first();
     const std::vector<std::string> allButFirst(m_names.begin() + 1, m_names.end());
-
-    Timings inserts;
-    Timings updates;
-    for (int i = 0; i < m_repetitions; ++i) {
-        const int programDay = 1 + i;
-        const int baselineDay = 14 + i;
-        request.date = QDate(year, month, programDay);
-        request.exclusion.clear();
-        QString message;
-        inserts.program.push_back(secondsOf([&] { message = records::addHours(ctx, request); }));
-        check(message == QStringLiteral("添加成功") && filledRows(ctx.grid) == m_employees,
-              "the hours command did not add the day");
-        inserts.baseline.push_back(secondsOf([&] {
-            check(m_plain.insertDay(sheetName.toStdString(), m_names, year, month, baselineDay, values),
-                  "the baseline inserts failed");
-        }));
-
-        request.exclusion = request.listed.first();
-        updates.program.push_back(secondsOf([&] { message = records::addHours(ctx, request); }));
-        check(message == QStringLiteral("添加成功") && ctx.grid.getCell(2, 3) == QStringLiteral("16"),
-              "the hours command did not update the day");
-        updates.baseline.push_back(secondsOf([&] {
-            check(m_plain.updateDay(sheetName.toStdString(), allButFirst, year, month, baselineDay, values),
-                  "the baseline updates failed");
-        }));
-    }
+    const double programUpdates = secondsOf([&] { message = records::addHours(ctx, request); });
+    check(message == QStringLiteral("添加成功") && ctx.grid.getCell(2, 3) == QStringLiteral("16"),
+          "the hours command did not update the day");
+    const double baselineUpdates = secondsOf([&] {
+        check(m_plain.updateDay(sheetName.toStdString(), allButFirst, year, month, baselineDay, values),
+              "the baseline updates failed");
+    });
+    keep("hours-updates", round, programUpdates, baselineUpdates);
     freshGrid(ctx.grid, ctx.shell);
-    addRatio("a day for everyone: inserts", "hours-inserts", m_employees, inserts, hoursRatio);
-    addRatio("a day for everyone: updates", "hours-updates", m_employees, updates, hoursRatio);
+    m_records["hours-inserts"] = m_employees;
+    m_records["hours-updates"] = m_employees;
 }
 
-void Benchmark::tableFile()
+void SizeRun::tableFile(int round)
 {
     const QString path = m_dir.filePath(QStringLiteral("month.kqb"));
     const std::string csvPath = m_dir.filePath(QStringLiteral("month.csv")).toStdString();
-    Cells cells;
-    for (int r = 0; r < m_monthGrid.rowCount(); ++r) {
-        std::vector<std::string> row;
-        for (int c = 0; c < m_monthGrid.columnCount(); ++c)
-            row.push_back(m_monthGrid.getCell(r, c).toStdString());
-        cells.push_back(std::move(row));
+    if (m_monthCells.empty()) {
+        for (int r = 0; r < m_monthGrid.rowCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < m_monthGrid.columnCount(); ++c)
+                row.push_back(m_monthGrid.getCell(r, c).toStdString());
+            m_monthCells.push_back(std::move(row));
+        }
     }
-    Timings t;
-    for (int i = 0; i < m_repetitions; ++i) {
-        auto loaded = std::make_unique<GridModel>();
-        bool ok = false;
-        t.program.push_back(secondsOf(
-            [&] { ok = tablefile::saveToFile(m_monthGrid, path) && tablefile::loadFromFile(*loaded, path); }));
-        check(ok && loaded->rowCount() == m_monthGrid.rowCount() &&
-                  loaded->getCell(loaded->rowCount() - 1, 2) == m_monthGrid.getCell(m_monthGrid.rowCount() - 1, 2),
-              "the table file did not come back whole");
-        loaded.reset();
+    auto loaded = std::make_unique<GridModel>();
+    bool ok = false;
+    const double program =
+        secondsOf([&] { ok = tablefile::saveToFile(m_monthGrid, path) && tablefile::loadFromFile(*loaded, path); });
+    check(ok && loaded->rowCount() == m_monthGrid.rowCount() &&
+              loaded->getCell(loaded->rowCount() - 1, 2) == m_monthGrid.getCell(m_monthGrid.rowCount() - 1, 2),
+          "the table file did not come back whole");
+    loaded.reset();
 
-        Cells back;
-        t.baseline.push_back(secondsOf([&] { ok = writeCsv(csvPath, cells) && readCsv(csvPath, back); }));
-        check(ok && back == cells, "the CSV file did not come back whole");
-    }
-    addRatio("table file: save and load", "table-file", static_cast<long long>(m_employees) * m_daysInMonth, t,
-             tableFileRatio);
+    Cells back;
+    const double baseline = secondsOf([&] { ok = writeCsv(csvPath, m_monthCells) && readCsv(csvPath, back); });
+    check(ok && back == m_monthCells, "the CSV file did not come back whole");
+    keep("table-file", round, program, baseline);
+    m_records["table-file"] = monthRecords();
 }
 
-void Benchmark::startup()
+void SizeRun::startup(int round)
 {
-    // The program's own process opens the file now; nothing else holds it.
-    m_bench.ctx.db.closeDatabase();
-    m_plain.close();
+    if (round == 0) {
+        // The program's own process opens the file now; nothing else holds it.
+        m_bench.ctx.db.closeDatabase();
+        m_plain.close();
+    }
     const QByteArray input = password.toUtf8() + '\n';
     const QStringList programArguments{QStringLiteral("--data-dir"), m_dir.path(), QStringLiteral("--password-stdin"),
                                        QStringLiteral("--exit-after-startup")};
     const QStringList baselineArguments{m_dbPath, sheetName, QString::number(m_month)};
-    const QString program = QStringLiteral(QUORVEL_PROGRAM);
-    const QString baseline = QStringLiteral(QUORVEL_OPEN_TOOL);
-    Timings t;
-    for (int i = 0; i <= m_repetitions; ++i) {
-        const double p = processSeconds(program, programArguments, input);
-        const double b = processSeconds(baseline, baselineArguments, input);
-        check(p >= 0.0, "the program's start-up failed");
-        check(b >= 0.0, "the start-up baseline failed");
-        if (i > 0) { // the first round starts with cold libraries
-            t.program.push_back(p);
-            t.baseline.push_back(b);
-        }
-    }
-    const double p = median(t.program);
-    const double b = median(t.baseline);
-    const std::string difference = (p >= b ? "+" : "-") + fixed(std::abs(p - b), 2) + " s";
-    m_table.add({"start-up (whole process)", milliseconds(p), milliseconds(b), difference,
-                 "<= +" + fixed(startupMargin, 1) + " s", p - b <= startupMargin});
-    m_measurements.push_back({"start-up", m_employees, static_cast<long long>(m_employees) * m_daysInMonth, p});
+    const double program = processSeconds(QStringLiteral(QUORVEL_PROGRAM), programArguments, input);
+    const double baseline = processSeconds(QStringLiteral(QUORVEL_OPEN_TOOL), baselineArguments, input);
+    check(program >= 0.0, "the program's start-up failed");
+    check(baseline >= 0.0, "the start-up baseline failed");
+    keep("start-up", round, program, baseline);
+    m_records["start-up"] = monthRecords();
 }
 
-void Benchmark::run()
+bool SizeRun::report(int repetitions, const std::string &loadBefore)
 {
-    const std::string loadBefore = loadAverage();
-    prepare();
-    monthView();
-    wholeSheet();
-    wages();
-    hours();
-    tableFile();
-    startup();
+    Table table;
+    const auto ratioRow = [&](const std::string &figure, const std::string &key, double limit) {
+        const Timings &t = m_timings.at(key);
+        const double program = median(t.program);
+        const double baseline = median(t.baseline);
+        const double ratio = program / baseline;
+        table.add({figure, milliseconds(program), milliseconds(baseline), fixed(ratio, 2),
+                   std::string("<= ") + fixed(limit, 1), ratio <= limit});
+    };
+    ratioRow("month view", "month-view", viewRatio);
+    ratioRow("whole sheet", "whole-sheet", viewRatio);
+    const bool memoryTarget = m_employees <= peakMemoryEmployees;
+    table.add({"whole sheet: peak memory", fixed(m_peakMemory, 1) + " MB", "-", "-",
+               memoryTarget ? std::string("<= ") + fixed(peakMemoryMb, 0) + " MB" : "reported",
+               !memoryTarget || m_peakMemory <= peakMemoryMb});
+    ratioRow("wages, one month", "wages", wageRatio);
+    ratioRow("a day for everyone: inserts", "hours-inserts", hoursRatio);
+    ratioRow("a day for everyone: updates", "hours-updates", hoursRatio);
+    ratioRow("table file: save and load", "table-file", tableFileRatio);
+    const Timings &s = m_timings.at("start-up");
+    const double program = median(s.program);
+    const double baseline = median(s.baseline);
+    const std::string difference =
+        std::string(program >= baseline ? "+" : "-") + fixed(std::abs(program - baseline), 2) + " s";
+    table.add({"start-up (whole process)", milliseconds(program), milliseconds(baseline), difference,
+               std::string("<= +") + fixed(startupMargin, 1) + " s", program - baseline <= startupMargin});
+
     std::printf("\nE = %d employees (%lld records; month view %lld records), %d repetitions, medians\n", m_employees,
-                365LL * m_employees, static_cast<long long>(m_employees) * m_daysInMonth, m_repetitions);
+                365LL * m_employees, monthRecords(), repetitions);
     std::printf("load average (1, 5, 15 min): %s before, %s after\n\n", loadBefore.c_str(), loadAverage().c_str());
-    m_table.print();
+    table.print();
+    return table.allPass();
+}
+
+std::vector<Measurement> SizeRun::measurements() const
+{
+    std::vector<Measurement> all;
+    for (const char *key :
+         {"month-view", "whole-sheet", "wages", "hours-inserts", "hours-updates", "table-file", "start-up"})
+        all.push_back({key, m_employees, m_records.at(key), median(m_timings.at(key).program)});
+    return all;
 }
 
 int usage()
 {
-    std::fputs("usage: quorvel-bench --employees E [--repetitions N] [--results FILE]\n"
-               "       quorvel-bench --growth SMALL_RESULTS LARGE_RESULTS\n",
-               stderr);
+    std::fputs("usage: quorvel-bench [--employees 100,1000,3000] [--repetitions N]\n", stderr);
     return 2;
 }
 
@@ -435,40 +452,56 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
 
-    if (arguments.size() == 4 && arguments.at(1) == QStringLiteral("--growth")) {
-        std::vector<Measurement> small;
-        std::vector<Measurement> large;
-        if (!readMeasurements(arguments.at(2).toStdString(), small) ||
-            !readMeasurements(arguments.at(3).toStdString(), large))
-            die("cannot read the results");
-        std::printf("\ngrowth: time per record, E = %d against E = %d\n\n", large.front().employees,
-                    small.front().employees);
-        return printGrowth(small, large, growthLimit) ? 0 : 1;
-    }
-
-    int employees = 0;
+    std::vector<int> sizes{100, 1000, 3000};
     int repetitions = 5;
-    QString results;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &option = arguments.at(i);
         if (i + 1 >= arguments.size())
             return usage();
         const QString value = arguments.at(++i);
-        if (option == QStringLiteral("--employees"))
-            employees = value.toInt();
-        else if (option == QStringLiteral("--repetitions"))
+        if (option == QStringLiteral("--employees")) {
+            sizes.clear();
+            for (const QString &size : value.split(QLatin1Char(',')))
+                sizes.push_back(size.toInt());
+        } else if (option == QStringLiteral("--repetitions")) {
             repetitions = value.toInt();
-        else if (option == QStringLiteral("--results"))
-            results = value;
-        else
+        } else {
             return usage();
+        }
     }
-    if (employees <= 0 || repetitions <= 0)
+    // Each repetition of the hours command takes a new day of one month, twice.
+    if (sizes.empty() || std::any_of(sizes.begin(), sizes.end(), [](int e) { return e <= 0; }) || repetitions <= 0 ||
+        repetitions > 12)
         return usage();
 
-    Benchmark benchmark(employees, repetitions);
-    benchmark.run();
-    if (!results.isEmpty() && !writeMeasurements(results.toStdString(), benchmark.measurements()))
-        die("cannot write the results");
-    return benchmark.passed() ? 0 : 1;
+    const std::string loadBefore = loadAverage();
+    std::vector<std::unique_ptr<SizeRun>> runs;
+    for (const int employees : sizes) {
+        runs.push_back(std::make_unique<SizeRun>(employees));
+        runs.back()->prepare();
+    }
+    using Figure = void (SizeRun::*)(int);
+    for (const Figure figure : {&SizeRun::monthView, &SizeRun::wholeSheet, &SizeRun::wages, &SizeRun::hours,
+                                &SizeRun::tableFile, &SizeRun::startup}) {
+        for (int round = 0; round <= repetitions; ++round) {
+            for (const auto &run : runs)
+                ((*run).*figure)(round);
+        }
+        if (figure == &SizeRun::wholeSheet) {
+            for (const auto &run : runs)
+                run->wholeSheetMemory();
+        }
+    }
+
+    bool passed = true;
+    for (const auto &run : runs)
+        passed = run->report(repetitions, loadBefore) && passed;
+    if (runs.size() > 1) {
+        const SizeRun &small = *runs.front();
+        const SizeRun &large = *runs.back();
+        std::printf("\ngrowth: time per record, E = %d against E = %d (medians)\n\n", large.employees(),
+                    small.employees());
+        passed = printGrowth(small.measurements(), large.measurements(), growthLimit) && passed;
+    }
+    return passed ? 0 : 1;
 }

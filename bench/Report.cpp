@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace quorvel::bench {
 
@@ -60,7 +58,9 @@ void Table::print() const
         std::string text;
         for (size_t i = 0; i < cells.size(); ++i) {
             const bool right = i >= 1 && i <= 3;
-            text += (i ? "  " : "") + padded(cells[i], widths[i], right);
+            if (i > 0)
+                text += "  ";
+            text += padded(cells[i], widths[i], right);
         }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
@@ -68,8 +68,11 @@ void Table::print() const
     };
     line(titles);
     std::string rule;
-    for (size_t i = 0; i < widths.size(); ++i)
-        rule += (i ? "  " : "") + std::string(widths[i], '-');
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (i > 0)
+            rule += "  ";
+        rule += std::string(widths[i], '-');
+    }
     std::printf("%s\n", rule.c_str());
     for (const Row &row : m_rows)
         line({row.figure, row.program, row.baseline, row.ratio, row.target, row.pass ? "pass" : "FAIL"});
@@ -79,29 +82,6 @@ void Table::print() const
 bool Table::allPass() const
 {
     return std::all_of(m_rows.begin(), m_rows.end(), [](const Row &row) { return row.pass; });
-}
-
-bool writeMeasurements(const std::string &path, const std::vector<Measurement> &measurements)
-{
-    std::ofstream out(path);
-    for (const Measurement &m : measurements)
-        out << m.key << '\t' << m.employees << '\t' << m.records << '\t' << fixed(m.seconds, 9) << '\n';
-    return static_cast<bool>(out);
-}
-
-bool readMeasurements(const std::string &path, std::vector<Measurement> &measurements)
-{
-    std::ifstream in(path);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Measurement m;
-        if (fields >> m.key >> m.employees >> m.records >> m.seconds)
-            measurements.push_back(m);
-    }
-    return !measurements.empty();
 }
 
 bool printGrowth(const std::vector<Measurement> &small, const std::vector<Measurement> &large, double limit)
@@ -120,7 +100,7 @@ bool printGrowth(const std::vector<Measurement> &small, const std::vector<Measur
         row.program = fixed(perBig * 1e6, 3) + " us/record at E=" + std::to_string(big.employees);
         row.baseline = fixed(perSmall * 1e6, 3) + " us/record at E=" + std::to_string(found->employees);
         row.ratio = fixed(growth, 2);
-        row.target = "<= " + fixed(limit, 1);
+        row.target = std::string("<= ") + fixed(limit, 1);
         row.pass = growth <= limit;
         table.add(row);
     }

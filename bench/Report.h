@@ -37,7 +37,7 @@ private:
     std::vector<Row> m_rows;
 };
 
-// The program's median time of one figure at one size, kept for the growth comparison.
+// The program's median time of one figure at one size, for the growth comparison.
 struct Measurement
 {
     std::string key;
@@ -45,9 +45,6 @@ struct Measurement
     long long records = 0;
     double seconds = 0.0;
 };
-
-bool writeMeasurements(const std::string &path, const std::vector<Measurement> &measurements);
-bool readMeasurements(const std::string &path, std::vector<Measurement> &measurements);
 
 // Time per record of each figure in the large run against the small one; true when every
 // figure stays within the limit.
