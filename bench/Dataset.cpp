@@ -44,17 +44,17 @@ QString employeeName(int index)
     return name;
 }
 
-bool makeDataset(const QString &path, const DatasetSpec &spec, QString *error)
+bool makeDataset(const QString &path, const DatasetShape &shape, QString *error)
 {
-    if (!dbfiles::createDatabaseWithSheet(path, spec.sheet, spec.password))
+    if (!dbfiles::createDatabaseWithSheet(path, shape.sheet, shape.password))
         return fail(error, nullptr, QStringLiteral("cannot make the database"));
     QString openError;
-    sqlite3 *db = openKeyedConnection(path, spec.password, SQLITE_OPEN_READWRITE, &openError);
+    sqlite3 *db = openKeyedConnection(path, shape.password, SQLITE_OPEN_READWRITE, &openError);
     if (!db)
         return fail(error, nullptr, openError);
 
     const QByteArray sql =
-        (QStringLiteral("INSERT INTO ") + quoteIdentifier(spec.sheet) +
+        (QStringLiteral("INSERT INTO ") + quoteIdentifier(shape.sheet) +
          QStringLiteral(" (姓名, 日期, 正班工时, 加班工时, 件数, 旷工天数, 迟到分钟, 请假天数, 年, 月, 日)"
                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
             .toUtf8();
@@ -67,19 +67,19 @@ bool makeDataset(const QString &path, const DatasetSpec &spec, QString *error)
     }
 
     std::vector<QByteArray> names;
-    names.reserve(static_cast<size_t>(spec.employees));
-    for (int e = 0; e < spec.employees; ++e)
+    names.reserve(static_cast<size_t>(shape.employees));
+    for (int e = 0; e < shape.employees; ++e)
         names.push_back(employeeName(e).toUtf8());
 
-    std::mt19937 random(static_cast<unsigned>(spec.employees) * 7919u + static_cast<unsigned>(spec.year));
+    std::mt19937 random(static_cast<unsigned>(shape.employees) * 7919u + static_cast<unsigned>(shape.year));
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> overtimeHalves(0, 8);
     std::uniform_int_distribution<int> pieces(0, 240);
     std::uniform_int_distribution<int> lateMinutes(3, 45);
 
     bool ok = true;
-    const QDate first(spec.year, 1, 1);
-    for (QDate day = first; ok && day.year() == spec.year; day = day.addDays(1)) {
+    const QDate first(shape.year, 1, 1);
+    for (QDate day = first; ok && day.year() == shape.year; day = day.addDays(1)) {
         const QByteArray date = dateText(day.year(), day.month(), day.day()).toUtf8();
         const bool sunday = day.dayOfWeek() == Qt::Sunday;
         for (const QByteArray &name : names) {

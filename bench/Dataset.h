@@ -5,7 +5,7 @@
 namespace quorvel::bench {
 
 // One sheet of a whole year of attendance: every employee has a record for every day.
-struct DatasetSpec
+struct DatasetShape
 {
     int employees = 100;
     int year = 2025;
@@ -18,7 +18,7 @@ QString employeeName(int index);
 
 // Makes the file through the program's own new-sheet path, then fills it in one transaction,
 // day by day as the hours command would: hours, overtime, pieces, and now and then an
-// absence, a late arrival or leave. Deterministic for a given spec.
-bool makeDataset(const QString &path, const DatasetSpec &spec, QString *error);
+// absence, a late arrival or leave. Deterministic for a given shape.
+bool makeDataset(const QString &path, const DatasetShape &shape, QString *error);
 
 } // namespace quorvel::bench
