@@ -249,4 +249,27 @@ QString formatInteger(qint64 value)
     return QString::number(value);
 }
 
+std::optional<double> typedNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!numbers::isNumberLiteral(trimmed))
+        return std::nullopt;
+    const double value = trimmed.toDouble();
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> typedWholeNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!numbers::isWholeNumberLiteral(trimmed))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace quorvel::numbers

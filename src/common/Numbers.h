@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringView>
 
@@ -23,6 +25,13 @@ bool isNumberLiteral(QStringView text);
 
 // True when the whole text, blanks trimmed, is a whole number (optional sign and digits).
 bool isWholeNumberLiteral(QStringView text);
+
+// A typed value as the number it is stored as: the whole text, blanks trimmed, must be a
+// decimal number literal with a finite value. Anything else would make a statement fail.
+std::optional<double> typedNumber(const QString &text);
+
+// A typed year, month or day: a whole number, blanks trimmed, that fits in 64 bits.
+std::optional<qint64> typedWholeNumber(const QString &text);
 
 // "%.13g": at most 13 significant digits, no trailing zeros. inf, -inf and nan as such.
 QString formatDouble(double value);

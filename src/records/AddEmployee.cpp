@@ -64,29 +64,6 @@ std::optional<QVariantList> insertValues(const AddEmployeeInput &input, const QS
 
 } // namespace
 
-std::optional<double> typedNumber(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (!numbers::isNumberLiteral(trimmed))
-        return std::nullopt;
-    const double value = trimmed.toDouble();
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<qlonglong> typedWholeNumber(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (!numbers::isWholeNumberLiteral(trimmed))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong value = trimmed.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
 bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input)
 {
     if (hasRecordOf(ctx, input.name)) {

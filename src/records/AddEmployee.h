@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "common/Numbers.h"
+
 namespace quorvel {
 
 struct AppContext;
@@ -33,11 +35,8 @@ struct AddEmployeeInput
     QString day;
 };
 
-// A typed value as the number it is stored as: the whole text, blanks trimmed, must be a
-// decimal number literal with a finite value. Anything else would make the statement fail.
-std::optional<double> typedNumber(const QString &text);
-// A typed year, month or day: a whole number, blanks trimmed.
-std::optional<qlonglong> typedWholeNumber(const QString &text);
+using numbers::typedNumber;
+using numbers::typedWholeNumber;
 
 // Inserts the record unless the name has a record in the sheet already, and shows it in the
 // first of the empty rows at the end of the grid (a row is appended when there is none).

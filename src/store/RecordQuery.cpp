@@ -8,23 +8,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// A typed year, month or day as the whole number the column is compared with.
-std::optional<qlonglong> wholeNumber(const QString &typed)
-{
-    const QString trimmed = typed.trimmed();
-    if (!numbers::isWholeNumberLiteral(trimmed))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong value = trimmed.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 std::optional<BoundSql> whereClause(const RecordCondition &condition)
 {
     QStringList terms;
@@ -42,7 +25,7 @@ std::optional<BoundSql> whereClause(const RecordCondition &condition)
     for (const auto &[column, typed] : dateParts) {
         if (!*typed)
             continue;
-        const auto value = wholeNumber(**typed);
+        const auto value = numbers::typedWholeNumber(**typed);
         if (!value)
             return std::nullopt;
         add(column, *value);
