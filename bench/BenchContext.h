@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/MainShell.h"
-#include "app/ModalPrompts.h"
-#include "app/PasswordStore.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/MainShell.h"
+#include "context/ModalPrompts.h"
+#include "config/PasswordStore.h"
+#include "context/Prompter.h"
 #include "grid/GridModel.h"
-#include "store/Database.h"
+#include "db/Database.h"
 
 namespace quorvel::bench {
 

@@ -9,8 +9,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "common/DateText.h"
-#include "store/Database.h"
-#include "store/DatabaseFiles.h"
+#include "db/Database.h"
+#include "db/DatabaseFiles.h"
 
 namespace quorvel::bench {
 

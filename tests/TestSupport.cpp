@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/AppState.h"
+#include "context/AppState.h"
 
 namespace quorvel::test {
 

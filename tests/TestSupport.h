@@ -9,9 +9,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "app/ModalPrompts.h"
-#include "app/PasswordStore.h"
-#include "app/Prompter.h"
+#include "context/ModalPrompts.h"
+#include "config/PasswordStore.h"
+#include "context/Prompter.h"
 
 namespace quorvel::test {
 

@@ -2,8 +2,8 @@
 
 #include "app/Startup.h"
 #include "common/DateText.h"
-#include "store/DatabaseFiles.h"
-#include "store/RecordGrid.h"
+#include "db/DatabaseFiles.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::test {
 

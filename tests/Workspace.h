@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/MainShell.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/MainShell.h"
 #include "grid/GridModel.h"
-#include "store/Database.h"
+#include "db/Database.h"
 
 namespace quorvel::test {
 

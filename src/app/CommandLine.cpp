@@ -7,16 +7,16 @@
 
 #include <QCommandLineParser>
 
-#include "app/Config.h"
-#include "app/IniFile.h"
-#include "app/MainShell.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "context/MainShell.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
-#include "store/Database.h"
-#include "store/DatabaseFiles.h"
-#include "store/RecordGrid.h"
-#include "store/RecordQuery.h"
+#include "db/Database.h"
+#include "db/DatabaseFiles.h"
+#include "sheets/RecordGrid.h"
+#include "db/RecordQuery.h"
 #include "wages/WageComputation.h"
 
 namespace quorvel::cli {

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppState.h"
-#include "app/PasswordStore.h"
-#include "store/DatabaseFiles.h"
+#include "context/AppState.h"
+#include "config/PasswordStore.h"
+#include "db/DatabaseFiles.h"
 
 namespace quorvel {
 

@@ -8,9 +8,9 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 #include "app/LoginWindow.h"
-#include "app/PasswordStore.h"
+#include "config/PasswordStore.h"
 #include "app/PromptDialog.h"
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
@@ -26,11 +26,11 @@
 #include "records/QueryWindow.h"
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
-#include "store/BackupWindow.h"
-#include "store/Database.h"
-#include "store/NewSheetWindow.h"
-#include "store/OpenSheetWindow.h"
-#include "store/SheetCommands.h"
+#include "sheets/BackupWindow.h"
+#include "db/Database.h"
+#include "sheets/NewSheetWindow.h"
+#include "sheets/OpenSheetWindow.h"
+#include "sheets/SheetCommands.h"
 #include "update/UpdateWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/Appearance.h"

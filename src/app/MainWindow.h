@@ -8,10 +8,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/MainShell.h"
-#include "app/ModalPrompts.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/MainShell.h"
+#include "context/ModalPrompts.h"
 #include "app/Startup.h"
 
 class QAction;

@@ -2,21 +2,21 @@
 
 #include <QFileInfo>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
-#include "app/ModalPrompts.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "context/ModalPrompts.h"
+#include "context/Prompter.h"
 #include "common/Clock.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
-#include "store/Backups.h"
-#include "store/Database.h"
-#include "store/RecordGrid.h"
-#include "store/SheetCommands.h"
-#include "store/SheetSchema.h"
+#include "sheets/Backups.h"
+#include "db/Database.h"
+#include "sheets/RecordGrid.h"
+#include "sheets/SheetCommands.h"
+#include "db/SheetSchema.h"
 
 namespace quorvel {
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
 #include "common/Clock.h"
 #include "common/DateText.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
-#include "store/Database.h"
+#include "db/Database.h"
 
 namespace quorvel::records {
 

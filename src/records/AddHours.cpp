@@ -4,14 +4,14 @@
 
 #include <QSet>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
 #include "common/DateText.h"
 #include "records/AddEmployee.h"
-#include "store/Database.h"
-#include "store/RecordGrid.h"
-#include "store/RecordQuery.h"
+#include "db/Database.h"
+#include "sheets/RecordGrid.h"
+#include "db/RecordQuery.h"
 
 namespace quorvel::records {
 

@@ -11,9 +11,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-#include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "context/AppContext.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "common/Clock.h"
 #include "records/AddHours.h"
 

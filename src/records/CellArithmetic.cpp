@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
 #include "records/GridEdit.h"
-#include "store/Database.h"
+#include "db/Database.h"
 
 namespace quorvel::records {
 

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "records/DateChoices.h"
+#include "common/DateChoices.h"
 
 namespace quorvel {
 

@@ -2,15 +2,15 @@
 
 #include <optional>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
-#include "store/Database.h"
-#include "store/RecordGrid.h"
-#include "store/RecordQuery.h"
-#include "store/SheetSchema.h"
+#include "db/Database.h"
+#include "sheets/RecordGrid.h"
+#include "db/RecordQuery.h"
+#include "db/SheetSchema.h"
 
 namespace quorvel::records {
 

@@ -6,13 +6,13 @@
 
 #include <boost/regex.hpp>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
 #include "records/AddEmployee.h"
-#include "store/Database.h"
-#include "store/SheetSchema.h"
+#include "db/Database.h"
+#include "db/SheetSchema.h"
 
 namespace quorvel::records {
 

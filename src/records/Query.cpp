@@ -1,8 +1,8 @@
 #include "records/Query.h"
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "store/RecordGrid.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::records {
 

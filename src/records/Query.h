@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 
-#include "store/RecordQuery.h"
+#include "db/RecordQuery.h"
 
 namespace quorvel {
 

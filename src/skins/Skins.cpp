@@ -5,10 +5,10 @@
 
 #include <QFile>
 
-#include "app/AppContext.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "context/Prompter.h"
 #include "common/Numbers.h"
 
 // The style sheets live in a static library, whose resources are registered by name, once.

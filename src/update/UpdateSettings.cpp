@@ -1,6 +1,6 @@
 #include "update/UpdateSettings.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "update/Signature.h"
 
 namespace quorvel {

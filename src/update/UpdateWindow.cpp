@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 #include "update/UpdateCheck.h"
 
 namespace quorvel {

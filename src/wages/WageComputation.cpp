@@ -1,15 +1,15 @@
 #include "wages/WageComputation.h"
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "context/Prompter.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
-#include "store/Database.h"
-#include "store/RecordGrid.h"
-#include "store/SheetSchema.h"
+#include "db/Database.h"
+#include "sheets/RecordGrid.h"
+#include "db/SheetSchema.h"
 
 namespace quorvel::wages {
 namespace {

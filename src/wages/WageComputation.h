@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "store/RecordQuery.h"
+#include "db/RecordQuery.h"
 
 namespace quorvel {
 

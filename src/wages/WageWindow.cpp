@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "common/Clock.h"
-#include "records/DateChoices.h"
+#include "common/DateChoices.h"
 
 namespace quorvel {
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 #include "wages/WageComputation.h"
 
 class QComboBox;

@@ -1,7 +1,7 @@
 #include "workbench/Appearance.h"
 
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "common/Numbers.h"
 
 namespace quorvel::workbench {

@@ -1,7 +1,7 @@
 #include "workbench/CellProperties.h"
 
-#include "app/AppContext.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/Prompter.h"
 #include "common/Numbers.h"
 
 namespace quorvel::workbench {

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "common/Numbers.h"
 #include "workbench/CellProperties.h"
 #include "workbench/ColourPickerWidget.h"

@@ -1,8 +1,8 @@
 #include "workbench/ColumnArithmetic.h"
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
 

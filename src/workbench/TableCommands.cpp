@@ -4,9 +4,9 @@
 #include <limits>
 #include <optional>
 
-#include "app/AppContext.h"
-#include "app/AppState.h"
-#include "app/Prompter.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
 #include "common/Numbers.h"
 #include "grid/GridModel.h"
 

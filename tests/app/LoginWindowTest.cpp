@@ -10,11 +10,11 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "app/AppState.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "context/AppState.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "app/LoginWindow.h"
-#include "app/PasswordStore.h"
+#include "config/PasswordStore.h"
 
 using namespace quorvel;
 

@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "app/MainWindow.h"
-#include "store/DatabaseFiles.h"
+#include "db/DatabaseFiles.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

@@ -4,11 +4,11 @@
 #include <QFileInfo>
 
 #include "Workspace.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "app/Startup.h"
 #include "common/Clock.h"
-#include "store/RecordQuery.h"
+#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

@@ -3,8 +3,8 @@
 #include "Workspace.h"
 #include "common/QStringPrinting.h"
 #include "records/CellArithmetic.h"
-#include "store/RecordGrid.h"
-#include "store/RecordQuery.h"
+#include "sheets/RecordGrid.h"
+#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

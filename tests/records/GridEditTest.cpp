@@ -5,8 +5,8 @@
 #include "Workspace.h"
 #include "common/QStringPrinting.h"
 #include "records/GridEdit.h"
-#include "store/RecordGrid.h"
-#include "store/RecordQuery.h"
+#include "sheets/RecordGrid.h"
+#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

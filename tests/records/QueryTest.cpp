@@ -12,8 +12,8 @@
 #include "common/QStringPrinting.h"
 #include "records/Query.h"
 #include "records/QueryWindow.h"
-#include "store/RecordGrid.h"
-#include "store/RecordQuery.h"
+#include "sheets/RecordGrid.h"
+#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

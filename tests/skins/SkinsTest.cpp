@@ -23,8 +23,8 @@
 #include <QVBoxLayout>
 
 #include "Workspace.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
 #include "skins/SkinWidget.h"

@@ -6,7 +6,7 @@
 
 #include "WageRecords.h"
 #include "Workspace.h"
-#include "app/Prompter.h"
+#include "context/Prompter.h"
 #include "wages/WageComputation.h"
 
 using namespace quorvel;

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "common/DateText.h"
-#include "store/Database.h"
-#include "store/DatabaseFiles.h"
+#include "db/Database.h"
+#include "db/DatabaseFiles.h"
 
 namespace quorvel::test {
 

@@ -8,8 +8,8 @@
 
 #include "WageRecords.h"
 #include "Workspace.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "common/Clock.h"
 #include "wages/WageWindow.h"
 

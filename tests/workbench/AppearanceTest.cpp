@@ -2,8 +2,8 @@
 
 #include "TestSupport.h"
 #include "Workspace.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "common/QStringPrinting.h"
 #include "workbench/Appearance.h"
 #include "workbench/CellProperties.h"

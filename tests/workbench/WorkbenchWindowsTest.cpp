@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "Workspace.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "common/QStringPrinting.h"
 #include "workbench/Appearance.h"
 #include "workbench/AppearanceWindow.h"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include "config/IniFile.h"
+
+// Every key of kqbpz.ini, with its section and default, in one table.
+namespace quorvel::config {
+
+inline constexpr char16_t sectionGeneral[] = u"peizhi";
+inline constexpr char16_t sectionPasswords[] = u"kmima";
+inline constexpr char16_t sectionAppearance[] = u"jiemian";
+
+struct Key
+{
+    const char16_t *section;
+    const char16_t *name;
+    const char16_t *defaultValue;
+};
+
+// peizhi
+inline constexpr Key currentDatabase{sectionGeneral, u"dangqianku", u""}; // default: run directory + ygkqsj.mdb
+inline constexpr Key currentSheet{sectionGeneral, u"dangqianbiao", u""};
+inline constexpr Key skin{sectionGeneral, u"pifu", u"3"};
+inline constexpr Key skinForCommands{sectionGeneral, u"pifu", u"15"};
+inline constexpr Key regularHours{sectionGeneral, u"zhenbanGS", u"0"};
+inline constexpr Key overtimeHours{sectionGeneral, u"jiabanGS", u"0"};
+inline constexpr Key pieces{sectionGeneral, u"jianshu", u"0"};
+inline constexpr Key regularRate{sectionGeneral, u"zhenban", u"0"};
+inline constexpr Key overtimeRate{sectionGeneral, u"jiaban", u"0"};
+inline constexpr Key pieceRate{sectionGeneral, u"jijianfei", u"0"};
+inline constexpr Key piecesPerUnit{sectionGeneral, u"jijiandanwei", u"1"};
+inline constexpr Key lateDeduction{sectionGeneral, u"chidaoKC", u"0"};
+inline constexpr Key absenceDeduction{sectionGeneral, u"kuanggongKC", u"0"};
+// The password tried when a database is reopened without one being asked for (after a
+// failed switch or a restore). A setting, so that no password is written into the program.
+inline constexpr Key defaultPassword{sectionGeneral, u"morenmima", u"Hx83mQe5Vt2k"};
+// Another update server than the one the program was built with: scheme and host.
+inline constexpr Key updateServer{sectionGeneral, u"gengxindizhi", u""};
+
+// jiemian
+inline constexpr Key gridLineColour{sectionAppearance, u"xys", u""};
+inline constexpr Key headerBackColour{sectionAppearance, u"btbjs", u""};
+inline constexpr Key cellBackColour{sectionAppearance, u"bjys", u""};
+inline constexpr Key textColour{sectionAppearance, u"wbys", u""};
+inline constexpr Key gridLineWidth{sectionAppearance, u"xiankuan", u""};
+inline constexpr Key showHeaderRow{sectionAppearance, u"hbt", u"真"};
+inline constexpr Key showHeaderColumn{sectionAppearance, u"lbt", u"真"};
+
+inline constexpr char16_t trueText[] = u"真";
+inline constexpr char16_t falseText[] = u"假";
+
+inline const Key allKeys[] = {
+    currentDatabase, currentSheet,     skin,           regularHours,    overtimeHours,  pieces,
+    regularRate,     overtimeRate,     pieceRate,      piecesPerUnit,   lateDeduction,  absenceDeduction,
+    defaultPassword, gridLineColour,   headerBackColour, cellBackColour, textColour,    gridLineWidth,
+    showHeaderRow,   showHeaderColumn, updateServer,
+};
+
+QString read(const IniFile &ini, const Key &key);
+QString read(const IniFile &ini, const Key &key, const QString &defaultValue);
+bool write(const IniFile &ini, const Key &key, const QString &value);
+
+// kmima: one key per database, named by the database's base name.
+QString readPasswordEntry(const IniFile &ini, const QString &baseName);
+bool writePasswordEntry(const IniFile &ini, const QString &baseName, const QString &value);
+
+} // namespace quorvel::config

@@ -1,0 +1,547 @@
+#include "db/Database.h"
+
+#include <algorithm>
+
+#include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "common/Numbers.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+constexpr int undeclaredType = -1;
+
+QString engineMessage(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// The column's type from its declared type; undeclared columns (expressions) go by the
+// storage class of each value.
+int typeFromDeclaration(const char *declared)
+{
+    if (!declared)
+        return undeclaredType;
+    const QByteArray type = QByteArray(declared).toUpper();
+    if (type.contains("INT"))
+        return static_cast<int>(FieldValue::Type::Integer);
+    if (type.contains("CHAR") || type.contains("TEXT") || type.contains("CLOB"))
+        return static_cast<int>(FieldValue::Type::Text);
+    if (type.startsWith("REAL"))
+        return static_cast<int>(FieldValue::Type::Single);
+    if (type.contains("DOUB") || type.contains("FLOA"))
+        return static_cast<int>(FieldValue::Type::Double);
+    return undeclaredType;
+}
+
+FieldValue::Type typeOfValue(sqlite3_stmt *statement, int index, int declared)
+{
+    const int storage = sqlite3_column_type(statement, index);
+    if (storage == SQLITE_NULL)
+        return FieldValue::Type::Null;
+    if (declared != undeclaredType)
+        return static_cast<FieldValue::Type>(declared);
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return FieldValue::Type::Integer;
+    case SQLITE_FLOAT:
+        return FieldValue::Type::Double;
+    default:
+        return FieldValue::Type::Text;
+    }
+}
+
+QString columnText(sqlite3_stmt *statement, int index)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+}
+
+bool bindValues(sqlite3_stmt *statement, const QVariantList &values, QString &error)
+{
+    if (sqlite3_bind_parameter_count(statement) != values.size()) {
+        error = QStringLiteral("the statement has %1 parameters, %2 values given")
+                    .arg(sqlite3_bind_parameter_count(statement))
+                    .arg(values.size());
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        const int position = i + 1;
+        int rc = SQLITE_OK;
+        if (!value.isValid() || value.isNull()) {
+            rc = sqlite3_bind_null(statement, position);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::QString: {
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text(statement, position, text.constData(), static_cast<int>(text.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(statement, position, value.toDouble());
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(statement, position, value.toLongLong());
+                break;
+            case QMetaType::ULong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(statement, position, static_cast<sqlite3_int64>(value.toULongLong()));
+                break;
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(statement, position, value.toBool() ? 1 : 0);
+                break;
+            default:
+                error = QStringLiteral("value %1 has a type that cannot be bound").arg(position);
+                return false;
+            }
+        }
+        if (rc != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errstr(rc));
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when nothing but blanks, comments and semicolons follows the first statement.
+bool onlyBlankFollows(sqlite3 *db, const char *tail, const char *end)
+{
+    while (tail < end) {
+        sqlite3_stmt *next = nullptr;
+        const char *after = nullptr;
+        if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &next, &after) != SQLITE_OK)
+            return false;
+        if (next) {
+            sqlite3_finalize(next);
+            return false;
+        }
+        if (after == tail)
+            break;
+        tail = after;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString FieldValue::toText() const
+{
+    switch (type) {
+    case Type::Null:
+        return {};
+    case Type::Text:
+        return text;
+    case Type::Integer:
+        return numbers::formatInteger(integer);
+    case Type::Single:
+        return numbers::formatSingle(number);
+    case Type::Double:
+        return numbers::formatDouble(number);
+    }
+    return {};
+}
+
+double FieldValue::toNumber() const
+{
+    switch (type) {
+    case Type::Null:
+        return 0.0;
+    case Type::Text:
+        return numbers::textToNumber(text);
+    case Type::Integer:
+        return static_cast<double>(integer);
+    case Type::Single:
+    case Type::Double:
+        return number;
+    }
+    return 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Recordset::Recordset(Database *owner, sqlite3_stmt *statement) : m_owner(owner), m_statement(statement)
+{
+    const int count = sqlite3_column_count(statement);
+    m_columnTypes.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_columnTypes.push_back(typeFromDeclaration(sqlite3_column_decltype(statement, i)));
+}
+
+Recordset::~Recordset()
+{
+    finalize();
+}
+
+void Recordset::finalize()
+{
+    if (m_statement) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+    m_bof = true;
+    m_eof = true;
+    m_onLastRow = false;
+    m_lastRow.clear();
+}
+
+int Recordset::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    m_eof = rc != SQLITE_ROW;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && m_owner)
+        m_owner->m_lastError = engineMessage(sqlite3_db_handle(m_statement));
+    return rc;
+}
+
+bool Recordset::isBof() const
+{
+    return m_bof;
+}
+
+bool Recordset::isEof() const
+{
+    return m_eof;
+}
+
+void Recordset::moveFirst()
+{
+    // Running the statement again would repeat the whole search for the row it stands on.
+    if (!m_statement || !m_hasRows || m_onFirstRow)
+        return;
+    m_onLastRow = false;
+    m_lastRow.clear();
+    sqlite3_reset(m_statement);
+    m_onFirstRow = step() == SQLITE_ROW;
+}
+
+void Recordset::moveNext()
+{
+    if (!m_statement || m_eof)
+        return;
+    m_onFirstRow = false;
+    if (m_onLastRow) {
+        // The statement already ran past the kept last row.
+        m_onLastRow = false;
+        m_lastRow.clear();
+        m_eof = true;
+        return;
+    }
+    step();
+}
+
+void Recordset::moveLast()
+{
+    if (!m_statement || !m_hasRows || m_onLastRow)
+        return;
+    m_onFirstRow = false;
+    if (m_eof) {
+        sqlite3_reset(m_statement);
+        if (step() != SQLITE_ROW)
+            return;
+    }
+    std::vector<FieldValue> row(m_columnTypes.size());
+    do {
+        for (int i = 0; i < columnCount(); ++i)
+            row[static_cast<size_t>(i)] = readField(i + 1);
+    } while (step() == SQLITE_ROW);
+    m_lastRow = std::move(row);
+    m_onLastRow = true;
+    m_eof = false;
+}
+
+int Recordset::columnCount() const
+{
+    return static_cast<int>(m_columnTypes.size());
+}
+
+FieldValue Recordset::readField(int position) const
+{
+    FieldValue field;
+    if (position < 1 || position > columnCount())
+        return field;
+    if (m_onLastRow)
+        return m_lastRow[static_cast<size_t>(position - 1)];
+    if (!m_statement || m_eof)
+        return field;
+    const int index = position - 1;
+    field.type = typeOfValue(m_statement, index, m_columnTypes[static_cast<size_t>(index)]);
+    switch (field.type) {
+    case FieldValue::Type::Null:
+        break;
+    case FieldValue::Type::Text:
+        field.text = columnText(m_statement, index);
+        break;
+    case FieldValue::Type::Integer:
+        field.integer = sqlite3_column_int64(m_statement, index);
+        break;
+    case FieldValue::Type::Single:
+    case FieldValue::Type::Double:
+        field.number = sqlite3_column_double(m_statement, index);
+        break;
+    }
+    return field;
+}
+
+QString Recordset::readText(int position) const
+{
+    if (position < 1 || position > columnCount())
+        return {};
+    if (m_onLastRow)
+        return m_lastRow[static_cast<size_t>(position - 1)].toText();
+    if (!m_statement || m_eof)
+        return {};
+    const int index = position - 1;
+    switch (typeOfValue(m_statement, index, m_columnTypes[static_cast<size_t>(index)])) {
+    case FieldValue::Type::Null:
+        return {};
+    case FieldValue::Type::Text:
+        return columnText(m_statement, index);
+    case FieldValue::Type::Integer:
+        return numbers::formatInteger(sqlite3_column_int64(m_statement, index));
+    case FieldValue::Type::Single:
+        return numbers::formatSingle(sqlite3_column_double(m_statement, index));
+    case FieldValue::Type::Double:
+        return numbers::formatDouble(sqlite3_column_double(m_statement, index));
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+sqlite3 *openKeyedConnection(const QString &path, const QString &password, int openFlags, QString *error)
+{
+    const auto fail = [error](sqlite3 *db, const QString &message) -> sqlite3 * {
+        if (error)
+            *error = message;
+        if (db)
+            sqlite3_close(db);
+        return nullptr;
+    };
+    if (path.isEmpty())
+        return fail(nullptr, QStringLiteral("no file named"));
+    // An absolute path never reads as a "file:" URI.
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(file.constData(), &db, openFlags, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(db, engineMessage(db));
+    if (!password.isEmpty()) {
+        QByteArray key = password.toUtf8();
+        rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+        key.fill('\0');
+        if (rc != SQLITE_OK)
+            return fail(db, engineMessage(db));
+    }
+    // The key is only checked when the first page is read: a wrong key, a damaged file and a
+    // foreign file all fail here.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(db, engineMessage(db));
+    return db;
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    closeDatabase();
+}
+
+bool Database::openDatabase(const QString &path, const QString &password, OpenMode mode)
+{
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    QString error;
+    sqlite3 *db = openKeyedConnection(path, password, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &error);
+    if (!db) {
+        m_lastError = error;
+        return false;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    // Every committed statement reaches the disk, and a copy of the file taken while no
+    // transaction is open is a whole database. A reader commits nothing.
+    if (!readOnly && (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        m_lastError = engineMessage(db);
+        sqlite3_close(db);
+        return false;
+    }
+    closeDatabase();
+    m_db = db;
+    m_path = path;
+    m_lastError.clear();
+    return true;
+}
+
+void Database::finalizeKeptStatements()
+{
+    for (const auto &kept : m_keptStatements)
+        sqlite3_finalize(kept.second);
+    m_keptStatements.clear();
+}
+
+void Database::closeDatabase()
+{
+    m_recordsets.clear();
+    finalizeKeptStatements();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_path.clear();
+}
+
+bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_stmt **statement)
+{
+    *statement = nullptr;
+    if (!m_db) {
+        m_lastError = QStringLiteral("no database is open");
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    const char *end = text.constData() + text.size();
+    const char *tail = nullptr;
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &prepared, &tail) != SQLITE_OK) {
+        m_lastError = engineMessage(m_db);
+        return false;
+    }
+    if (!prepared) {
+        m_lastError = QStringLiteral("no statement");
+        return false;
+    }
+    if (!onlyBlankFollows(m_db, tail, end)) {
+        sqlite3_finalize(prepared);
+        m_lastError = QStringLiteral("more than one statement");
+        return false;
+    }
+    if (!bindValues(prepared, values, m_lastError)) {
+        sqlite3_finalize(prepared);
+        return false;
+    }
+    *statement = prepared;
+    return true;
+}
+
+Recordset *Database::query(const QString &sql, const QVariantList &values)
+{
+    if (static_cast<int>(m_recordsets.size()) >= maxOpenRecordsets) {
+        m_lastError = QStringLiteral("too many open recordsets");
+        return nullptr;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (!prepare(sql, values, &statement))
+        return nullptr;
+    std::unique_ptr<Recordset> recordset(new Recordset(this, statement));
+    const int rc = recordset->step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return nullptr;
+    recordset->m_hasRows = rc == SQLITE_ROW;
+    recordset->m_onFirstRow = recordset->m_hasRows;
+    recordset->m_bof = !recordset->m_hasRows;
+    m_recordsets.push_back(std::move(recordset));
+    return m_recordsets.back().get();
+}
+
+void Database::closeRecordset(Recordset *recordset)
+{
+    if (!recordset)
+        return;
+    const auto found = std::find_if(m_recordsets.begin(), m_recordsets.end(),
+                                    [recordset](const auto &owned) { return owned.get() == recordset; });
+    if (found != m_recordsets.end())
+        m_recordsets.erase(found);
+}
+
+bool Database::execute(const QString &sql, const QVariantList &values)
+{
+    sqlite3_stmt *statement = nullptr;
+    const auto kept = std::find_if(m_keptStatements.begin(), m_keptStatements.end(),
+                                   [&sql](const auto &entry) { return entry.first == sql; });
+    if (kept != m_keptStatements.end()) {
+        statement = kept->second;
+        m_keptStatements.erase(kept);
+        if (!m_db || !bindValues(statement, values, m_lastError)) {
+            sqlite3_finalize(statement);
+            return false;
+        }
+    } else if (!prepare(sql, values, &statement)) {
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        m_lastError = engineMessage(m_db);
+    // Reset at once: a statement left running would keep its transaction or locks.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    m_keptStatements.emplace_back(sql, statement);
+    if (m_keptStatements.size() > keptStatementCount) {
+        sqlite3_finalize(m_keptStatements.front().second);
+        m_keptStatements.erase(m_keptStatements.begin());
+    }
+    return rc == SQLITE_DONE;
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Database::begin()
+{
+    return execute(QStringLiteral("BEGIN"));
+}
+
+bool Database::commit()
+{
+    return execute(QStringLiteral("COMMIT"));
+}
+
+bool Database::rollback()
+{
+    return execute(QStringLiteral("ROLLBACK"));
+}
+
+bool Database::savepoint(const QString &name)
+{
+    return execute(QStringLiteral("SAVEPOINT ") + quoteIdentifier(name));
+}
+
+bool Database::release(const QString &name)
+{
+    return execute(QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(name));
+}
+
+bool Database::rollbackTo(const QString &name)
+{
+    return execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quoteIdentifier(name));
+}
+
+} // namespace quorvel

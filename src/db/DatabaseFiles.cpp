@@ -1,0 +1,210 @@
+#include "db/DatabaseFiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "db/Database.h"
+#include "db/SheetSchema.h"
+
+namespace quorvel::dbfiles {
+
+namespace {
+
+// Closes the connection when it goes out of scope.
+struct Connection
+{
+    sqlite3 *db = nullptr;
+    explicit Connection(sqlite3 *handle) : db(handle) {}
+    ~Connection() { close(); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    bool close()
+    {
+        const bool closed = !db || sqlite3_close(db) == SQLITE_OK;
+        db = nullptr;
+        return closed;
+    }
+};
+
+bool run(sqlite3 *db, const QString &sql, const QVariantList &values = {})
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK ||
+        !statement)
+        return false;
+    bool bound = sqlite3_bind_parameter_count(statement) == values.size();
+    for (int i = 0; bound && i < values.size(); ++i) {
+        const QByteArray value = values.at(i).toString().toUtf8();
+        bound = sqlite3_bind_text(statement, i + 1, value.constData(), static_cast<int>(value.size()),
+                                  SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    int rc = SQLITE_ERROR;
+    if (bound) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+    }
+    sqlite3_finalize(statement);
+    return bound && rc == SQLITE_DONE;
+}
+
+// A new empty file beside the target, with a name of its own; removed again unless kept.
+class TemporaryBeside
+{
+public:
+    explicit TemporaryBeside(const QString &target)
+        : m_file(QFileInfo(target).absoluteDir().filePath(QFileInfo(target).fileName() + QStringLiteral(".XXXXXX.tmp")))
+    {
+        // Opened only to reserve the name: the engine opens the file itself, and a second
+        // descriptor closed later would drop the engine's locks.
+        m_file.setAutoRemove(false);
+        if (m_file.open()) {
+            m_path = m_file.fileName();
+            m_file.close();
+        }
+    }
+    ~TemporaryBeside()
+    {
+        if (!m_kept && !m_path.isEmpty()) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+    }
+    TemporaryBeside(const TemporaryBeside &) = delete;
+    TemporaryBeside &operator=(const TemporaryBeside &) = delete;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString &path() const { return m_path; }
+    void keep() { m_kept = true; }
+
+private:
+    QTemporaryFile m_file;
+    QString m_path;
+    bool m_kept = false;
+};
+
+// Puts the finished file in place of the target in one step: the target is either the old file
+// or the new one, never a mixture.
+bool renameOver(const QString &source, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(source).filesystemAbsoluteFilePath(),
+                            QFileInfo(target).filesystemAbsoluteFilePath(), error);
+    return !error;
+}
+
+} // namespace
+
+QString databaseBaseName(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return QFileInfo(path).completeBaseName();
+}
+
+bool listSheets(const QString &path, const QString &password, QStringList &sheets)
+{
+    sheets.clear();
+    Connection connection(openKeyedConnection(path, password, SQLITE_OPEN_READONLY));
+    if (!connection.db)
+        return false;
+    sqlite3_stmt *statement = nullptr;
+    // In the order the tables were made; sqlite_sequence and the like belong to the engine.
+    const char *sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                      "ESCAPE '\\' ORDER BY rowid";
+    if (sqlite3_prepare_v2(connection.db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    QStringList names;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        names.append(QString::fromUtf8(name, sqlite3_column_bytes(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        return false;
+    sheets = names;
+    return true;
+}
+
+bool createDatabaseWithSheet(const QString &path, const QString &sheetName, const QString &password)
+{
+    const QFileInfo target(path);
+    if (path.isEmpty() || target.exists() || target.isSymLink() || !sheet::isValidName(sheetName))
+        return false;
+    TemporaryBeside temporary(path);
+    if (!temporary.isValid())
+        return false;
+    {
+        Connection connection(openKeyedConnection(temporary.path(), password, SQLITE_OPEN_READWRITE));
+        if (!connection.db)
+            return false;
+        if (!run(connection.db, QStringLiteral("PRAGMA journal_mode=DELETE")) ||
+            !run(connection.db, sheet::createStatement(sheetName)))
+            return false;
+        for (const QString &statement : sheet::createIndexStatements(sheetName)) {
+            if (!run(connection.db, statement))
+                return false;
+        }
+        if (!connection.close())
+            return false;
+    }
+    // QFile::rename refuses an existing target: a file made meanwhile by someone else stays.
+    if (!QFile::rename(temporary.path(), path))
+        return false;
+    temporary.keep();
+    return true;
+}
+
+bool setDatabasePassword(const QString &path, const QString &oldPassword, const QString &newPassword)
+{
+    const QFileInfo original(path);
+    if (path.isEmpty() || !original.isFile())
+        return false;
+    TemporaryBeside temporary(path);
+    if (!temporary.isValid())
+        return false;
+    {
+        Connection connection(openKeyedConnection(path, oldPassword, SQLITE_OPEN_READWRITE));
+        if (!connection.db)
+            return false;
+        sqlite3 *db = connection.db;
+        // Path and key are bound: an empty key makes the copy a plain file.
+        if (!run(db, QStringLiteral("ATTACH DATABASE ?1 AS newdb KEY ?2"),
+                 {QFileInfo(temporary.path()).absoluteFilePath(), newPassword}))
+            return false;
+        sqlite3_stmt *statement = nullptr;
+        qint64 userVersion = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            userVersion = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        // The export copies schema and rows but not user_version; a pragma takes no parameter,
+        // and the number is our own.
+        if (!run(db, QStringLiteral("SELECT sqlcipher_export('newdb')")) ||
+            !run(db, QStringLiteral("PRAGMA newdb.user_version = %1").arg(userVersion)) ||
+            !run(db, QStringLiteral("DETACH DATABASE newdb")) || !connection.close())
+            return false;
+    }
+    // The copy must open with the new password before it may replace anything.
+    {
+        Connection check(openKeyedConnection(temporary.path(), newPassword, SQLITE_OPEN_READONLY));
+        if (!check.db || !check.close())
+            return false;
+    }
+    QFile::setPermissions(temporary.path(), original.permissions());
+    if (!renameOver(temporary.path(), path))
+        return false;
+    temporary.keep();
+    return true;
+}
+
+} // namespace quorvel::dbfiles

@@ -1,0 +1,49 @@
+#include "db/RecordQuery.h"
+
+#include <QStringList>
+
+#include "common/Numbers.h"
+#include "db/Database.h"
+#include "db/SheetSchema.h"
+
+namespace quorvel {
+
+std::optional<BoundSql> whereClause(const RecordCondition &condition)
+{
+    QStringList terms;
+    BoundSql where;
+    const auto add = [&](const char16_t *column, const QVariant &value) {
+        terms.append(quoteIdentifier(QString::fromUtf16(column)) + QStringLiteral(" = ?"));
+        where.values.append(value);
+    };
+    if (condition.name)
+        add(u"姓名", *condition.name);
+    if (condition.dateText)
+        add(u"日期", *condition.dateText);
+    const std::pair<const char16_t *, const std::optional<QString> *> dateParts[] = {
+        {u"年", &condition.year}, {u"月", &condition.month}, {u"日", &condition.day}};
+    for (const auto &[column, typed] : dateParts) {
+        if (!*typed)
+            continue;
+        const auto value = numbers::typedWholeNumber(**typed);
+        if (!value)
+            return std::nullopt;
+        add(column, *value);
+    }
+    if (!terms.isEmpty())
+        where.sql = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    return where;
+}
+
+std::optional<BoundSql> selectRecords(const RecordQuery &query)
+{
+    if (!sheet::isValidName(query.sheet))
+        return std::nullopt;
+    auto where = whereClause(query.condition);
+    if (!where)
+        return std::nullopt;
+    where->sql.prepend(QStringLiteral("SELECT * FROM ") + quoteIdentifier(query.sheet));
+    return where;
+}
+
+} // namespace quorvel

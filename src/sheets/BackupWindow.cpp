@@ -1,0 +1,72 @@
+#include "sheets/BackupWindow.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "sheets/Backups.h"
+
+namespace quorvel {
+
+BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx)
+{
+    setWindowTitle(QStringLiteral("还原备份数据"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(240, 160);
+
+    auto *group = new QGroupBox(QStringLiteral("还原选项"), this);
+    group->setObjectName(QStringLiteral("分组框1"));
+    auto radio = [group](const QString &name, const QString &caption) {
+        auto *button = new QRadioButton(caption, group);
+        button->setObjectName(name);
+        return button;
+    };
+    m_beforeStart = radio(QStringLiteral("单选框_启动"), QStringLiteral("程序启动前备份"));
+    m_yesterday = radio(QStringLiteral("单选框_昨天"), QStringLiteral("昨天备份"));
+    m_dayBefore = radio(QStringLiteral("单选框_前天"), QStringLiteral("前天备份"));
+    m_manual = radio(QStringLiteral("单选框_手动"), QStringLiteral("手动备份"));
+    m_beforeStart->setChecked(true);
+    auto *options = new QVBoxLayout(group);
+    for (auto *button : {m_beforeStart, m_yesterday, m_dayBefore, m_manual})
+        options->addWidget(button);
+
+    auto button = [this](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        return b;
+    };
+    auto *restoreButton = button(QStringLiteral("按钮1"), QStringLiteral("还原"));
+    auto *backupButton = button(QStringLiteral("按钮3"), QStringLiteral("备份"));
+    auto *cancelButton = button(QStringLiteral("按钮2"), QStringLiteral("取消"));
+
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(restoreButton);
+    buttons->addWidget(backupButton);
+    buttons->addWidget(cancelButton);
+    buttons->addStretch();
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(group, 1);
+    layout->addLayout(buttons);
+
+    connect(restoreButton, &QPushButton::clicked, this, &BackupWindow::restore);
+    connect(backupButton, &QPushButton::clicked, this, [this] { backups::backupDatabase(m_ctx); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void BackupWindow::restore()
+{
+    using backups::BackupKind;
+    if (m_beforeStart->isChecked())
+        backups::restoreBackup(m_ctx, BackupKind::BeforeStart);
+    else if (m_yesterday->isChecked())
+        backups::restoreBackup(m_ctx, BackupKind::Yesterday);
+    else if (m_dayBefore->isChecked())
+        backups::restoreBackup(m_ctx, BackupKind::DayBefore);
+    else if (m_manual->isChecked())
+        backups::restoreBackup(m_ctx, BackupKind::Manual);
+}
+
+} // namespace quorvel

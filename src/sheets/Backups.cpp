@@ -1,0 +1,125 @@
+#include "sheets/Backups.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "config/PasswordStore.h"
+#include "context/Prompter.h"
+#include "common/Clock.h"
+#include "common/SafeFile.h"
+#include "platform/RunDirectory.h"
+#include "db/Database.h"
+#include "db/DatabaseFiles.h"
+#include "sheets/RecordGrid.h"
+#include "sheets/SheetCommands.h"
+
+namespace quorvel::backups {
+namespace {
+
+QString fileName(BackupKind kind)
+{
+    switch (kind) {
+    case BackupKind::BeforeStart:
+        return QStringLiteral("BFqd.bak");
+    case BackupKind::Yesterday:
+        return QStringLiteral("BFmt.bak");
+    case BackupKind::DayBefore:
+        return QStringLiteral("BFgt.bak");
+    case BackupKind::Manual:
+        break;
+    }
+    return QStringLiteral("BFsd.bak");
+}
+
+QString missingMessage(BackupKind kind)
+{
+    switch (kind) {
+    case BackupKind::BeforeStart:
+        return QStringLiteral("程序启动前备份考勤数据库不存在");
+    case BackupKind::Yesterday:
+        return QStringLiteral("昨天备份考勤数据库不存在");
+    case BackupKind::DayBefore:
+        return QStringLiteral("前天备份考勤数据库不存在");
+    case BackupKind::Manual:
+        break;
+    }
+    return QStringLiteral("找不到手动备份的考勤数据库");
+}
+
+// ygkqsj-20261213-140203.mdb, numbered on when that name is taken.
+QString keptCopyPath(const QString &runDir)
+{
+    const QString stamp = clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = platform::pathIn(runDir, QStringLiteral("ygkqsj-%1.mdb").arg(stamp));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = platform::pathIn(runDir, QStringLiteral("ygkqsj-%1-%2.mdb").arg(stamp).arg(n));
+    return path;
+}
+
+} // namespace
+
+QString backupPath(const QString &runDir, BackupKind kind)
+{
+    return platform::pathIn(runDir, fileName(kind));
+}
+
+void backupDatabase(AppContext &ctx)
+{
+    if (!QFileInfo::exists(ctx.state.dbPath) || !QFileInfo(ctx.state.dbPath).isFile()) {
+        ctx.prompter.inform(QStringLiteral("欲备份考勤数据库不存在"), MessageIcon::None);
+        return;
+    }
+    // No transaction is open between commands, so the whole file is a consistent database.
+    if (safefile::copyOver(ctx.state.dbPath, backupPath(ctx.state.runDir, BackupKind::Manual)))
+        ctx.prompter.inform(QStringLiteral("备份成功"), MessageIcon::Information);
+    else
+        ctx.prompter.inform(QStringLiteral("备份失败"), MessageIcon::Warning);
+}
+
+void restoreBackup(AppContext &ctx, BackupKind kind)
+{
+    AppState &state = ctx.state;
+    const QString target = platform::pathIn(state.runDir, QString::fromUtf16(defaultDatabaseName));
+    const QString backup = backupPath(state.runDir, kind);
+    if (!QFileInfo(backup).isFile()) {
+        ctx.prompter.inform(missingMessage(kind), MessageIcon::None);
+        return;
+    }
+
+    const QString previousPath = state.dbPath;
+    const QString previousPassword = state.openPassword;
+    const bool wasOpen = ctx.db.isOpen();
+    ctx.db.closeDatabase();
+
+    // The file being replaced is kept, so a mistaken restore loses nothing.
+    const bool kept = !QFileInfo::exists(target) || safefile::copyOver(target, keptCopyPath(state.runDir));
+    if (!kept || !safefile::copyOver(backup, target)) {
+        ctx.prompter.inform(QStringLiteral("还原失败"), MessageIcon::Warning);
+        if (wasOpen)
+            sheets::openCurrent(ctx, previousPath, previousPassword);
+        return;
+    }
+
+    const IniFile ini = ctx.ini();
+    QStringList candidates{previousPassword,
+                           PasswordMemory(ini, ctx.credentials).recall(dbfiles::databaseBaseName(target)),
+                           config::read(ini, config::defaultPassword)};
+    candidates.removeDuplicates();
+    bool opened = false;
+    for (const QString &password : candidates) {
+        if (sheets::openCurrent(ctx, target, password)) {
+            opened = true;
+            break;
+        }
+    }
+    if (!opened)
+        ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
+    recordview::refreshRecords(ctx);
+    state.dbPath = target;
+}
+
+} // namespace quorvel::backups

@@ -1,0 +1,101 @@
+#include "sheets/NewSheetWindow.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "context/AppState.h"
+#include "config/PasswordStore.h"
+#include "context/Prompter.h"
+#include "db/DatabaseFiles.h"
+#include "db/SheetSchema.h"
+
+namespace quorvel {
+
+NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter &prompter, QWidget *parent)
+    : QDialog(parent),
+      m_state(state),
+      m_prompter(prompter),
+      m_dbPath(new QLineEdit(this)),
+      m_name(new QLineEdit(this)),
+      m_password(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("新建考勤表"));
+    setModal(true);
+
+    m_dbPath->setObjectName(QStringLiteral("编辑框3"));
+    m_name->setObjectName(QStringLiteral("编辑框1"));
+    m_password->setObjectName(QStringLiteral("编辑框2"));
+    m_password->setEchoMode(QLineEdit::Password);
+    auto *browseButton = new QPushButton(QStringLiteral("浏览."), this);
+    browseButton->setObjectName(QStringLiteral("按钮3"));
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("按钮1"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("按钮2"));
+
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_dbPath, 1);
+    pathRow->addWidget(browseButton);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("库路径："), pathRow);
+    form->addRow(QStringLiteral("表名："), m_name);
+    form->addRow(QStringLiteral("密码："), m_password);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(368, 209);
+
+    connect(browseButton, &QPushButton::clicked, this, &NewSheetWindow::browse);
+    connect(ok, &QPushButton::clicked, this, &NewSheetWindow::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_state.newSheetName.clear();
+    m_password->setText(memory.recall(dbfiles::databaseBaseName(state.dbPath)));
+    m_dbPath->setText(state.dbPath);
+}
+
+void NewSheetWindow::ask(AppState &state, PasswordMemory &memory, Prompter &prompter, QWidget *parent)
+{
+    NewSheetWindow window(state, memory, prompter, parent);
+    window.exec();
+}
+
+void NewSheetWindow::browse()
+{
+    const auto file = m_prompter.chooseFile(FileDialogKind::Save, QStringLiteral("选择考勤数据库"),
+                                            QStringLiteral("考勤数据库 (*.mdb)"), QStringLiteral("mdb"));
+    if (file && !file->isEmpty())
+        m_dbPath->setText(*file);
+}
+
+void NewSheetWindow::confirm()
+{
+    const QString name = m_name->text();
+    if (name.isEmpty()) {
+        m_prompter.inform(QStringLiteral("请输入新表名"), MessageIcon::Information, QStringLiteral("提示："));
+        return;
+    }
+    if (!sheet::isValidName(name)) {
+        m_prompter.inform(QStringLiteral("表名不能超过64个字符，且不能包含控制字符"), MessageIcon::Warning);
+        return;
+    }
+    if (m_dbPath->text().isEmpty()) {
+        m_prompter.inform(QStringLiteral("请输入库路径"), MessageIcon::Warning);
+        return;
+    }
+    m_state.newSheetName = name;
+    m_state.newSheetPassword = m_password->text();
+    m_state.newSheetDbPath = m_dbPath->text();
+    accept();
+}
+
+} // namespace quorvel

@@ -1,0 +1,128 @@
+#include "sheets/RecordGrid.h"
+
+#include <vector>
+
+#include <QStringList>
+
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "config/Config.h"
+#include "context/MainShell.h"
+#include "grid/GridModel.h"
+#include "db/Database.h"
+#include "db/RecordQuery.h"
+
+namespace quorvel::recordview {
+namespace {
+
+const QStringList &recordHeaders()
+{
+    static const QStringList headers{
+        QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("日期"),
+        QStringLiteral("正班工时"), QStringLiteral("加班工时"), QStringLiteral("件数"),
+        QStringLiteral("旷工天数"), QStringLiteral("迟到分钟"), QStringLiteral("请假天数"),
+    };
+    return headers;
+}
+
+const QStringList &wageHeaders()
+{
+    static const QStringList headers{
+        QStringLiteral("正班工资(元)"), QStringLiteral("加班工资(元)"), QStringLiteral("计件工资(元)"),
+        QStringLiteral("扣除工资(元)"), QStringLiteral("总工资(元)"),
+    };
+    return headers;
+}
+
+constexpr int recordColumnCount = 9;
+constexpr int wageColumnCount = 15;
+constexpr int firstWageColumn = 10;
+// Rows are handed to the grid in blocks, so a long result never holds two full copies.
+constexpr int loadBlockRows = 4096;
+
+} // namespace
+
+void setRecordColumns(GridModel &grid, MainShell &shell, bool withWages)
+{
+    grid.setColumnCount(recordColumnCount);
+    grid.setColumnWidth(2, dateColumnWidth);
+    for (int c = 0; c < recordColumnCount; ++c)
+        grid.setCell(0, c, recordHeaders().at(c));
+    if (withWages) {
+        if (shell.windowWidth() < wageLayoutMinWidth)
+            shell.setWindowWidth(wageLayoutWidth);
+        grid.setColumnCount(wageColumnCount);
+        grid.setColumnWidth(recordColumnCount, wageGapWidth);
+        for (int i = 0; i < wageHeaders().size(); ++i) {
+            grid.setColumnWidth(firstWageColumn + i, wageColumnWidth);
+            grid.setCell(0, firstWageColumn + i, wageHeaders().at(i));
+        }
+    } else if (shell.windowWidth() == wageLayoutMinWidth) {
+        shell.setWindowWidth(plainLayoutWidth);
+    }
+}
+
+void loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *records)
+{
+    grid.resetGrid();
+    setRecordColumns(grid, shell, false);
+    if (!records)
+        return;
+
+    records->moveFirst();
+    int row = 1;
+    std::vector<QStringList> block;
+    block.reserve(loadBlockRows);
+    auto flush = [&] {
+        grid.setRows(row, block);
+        row += static_cast<int>(block.size());
+        block.clear();
+    };
+    while (!records->isEof()) {
+        QStringList cells;
+        cells.reserve(recordColumnCount);
+        for (int field = 1; field <= recordColumnCount; ++field)
+            cells << records->readText(field);
+        block.push_back(std::move(cells));
+        if (static_cast<int>(block.size()) == loadBlockRows)
+            flush();
+        records->moveNext();
+    }
+    if (!block.empty())
+        flush();
+    db.closeRecordset(records);
+}
+
+void loadQuery(AppContext &ctx, const RecordQuery &query)
+{
+    Recordset *records = nullptr;
+    if (const auto statement = selectRecords(query))
+        records = ctx.db.query(statement->sql, statement->values);
+    loadRecords(ctx.grid, ctx.shell, ctx.db, records);
+}
+
+void refreshRecords(AppContext &ctx)
+{
+    if (!ctx.state.lastQuery)
+        return;
+    const auto statement = selectRecords(*ctx.state.lastQuery);
+    if (!statement)
+        return;
+    if (Recordset *records = ctx.db.query(statement->sql, statement->values))
+        loadRecords(ctx.grid, ctx.shell, ctx.db, records);
+}
+
+QString captionFor(const QString &sheetName)
+{
+    return QStringLiteral("Quorvel——") + sheetName;
+}
+
+void showSheetTitle(AppContext &ctx, bool remember)
+{
+    if (remember)
+        config::write(ctx.ini(), config::currentSheet, ctx.state.sheetName);
+    ctx.shell.setCaption(captionFor(ctx.state.sheetName));
+    ctx.state.dbClosed = false;
+}
+
+} // namespace quorvel::recordview

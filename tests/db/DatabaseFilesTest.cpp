@@ -1,0 +1,202 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "common/QStringPrinting.h"
+#include "db/Database.h"
+#include "db/DatabaseFiles.h"
+#include "db/SheetSchema.h"
+
+using namespace quorvel;
+
+namespace {
+
+QStringList entries(const QTemporaryDir &dir)
+{
+    return QDir(dir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList namesIn(const QString &path, const QString &password)
+{
+    Database db;
+    if (!db.openDatabase(path, password))
+        return {QStringLiteral("<cannot open>")};
+    QStringList names;
+    Recordset *rs = db.query(QStringLiteral("SELECT \"姓名\", \"正班工时\" FROM \"表\" ORDER BY ID"));
+    for (; rs && !rs->isEof(); rs->moveNext())
+        names.append(rs->readText(1) + QLatin1Char('/') + rs->readText(2));
+    return names;
+}
+
+} // namespace
+
+TEST(DatabaseFilesTest, BaseNameDropsFolderAndLastExtension)
+{
+    const struct
+    {
+        QString path;
+        QString base;
+    } cases[] = {
+        {QStringLiteral("/data/ygkqsj.mdb"), QStringLiteral("ygkqsj")},
+        {QStringLiteral("考勤.2012.mdb"), QStringLiteral("考勤.2012")},
+        {QStringLiteral("/data.d/noext"), QStringLiteral("noext")},
+        {QStringLiteral("ygkqsj.mdb.bak"), QStringLiteral("ygkqsj.mdb")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dbfiles::databaseBaseName(c.path), c.base) << c.path.toStdString();
+}
+
+TEST(DatabaseFilesTest, ListsSheetsInTheOrderTheyWereMade)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(path, QStringLiteral("乙"), QStringLiteral("pw")));
+    {
+        Database db;
+        ASSERT_TRUE(db.openDatabase(path, QStringLiteral("pw")));
+        ASSERT_TRUE(db.execute(sheet::createStatement(QStringLiteral("甲"))));
+        ASSERT_TRUE(db.execute(sheet::createStatement(QStringLiteral("A"))));
+        // Counting records makes the engine's sqlite_sequence table, which is no sheet.
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO \"甲\" (\"姓名\") VALUES ('x')")));
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE VIEW v AS SELECT * FROM \"甲\"")));
+    }
+    QStringList sheets{QStringLiteral("stale")};
+    ASSERT_TRUE(dbfiles::listSheets(path, QStringLiteral("pw"), sheets));
+    EXPECT_EQ(sheets, (QStringList{QStringLiteral("乙"), QStringLiteral("甲"), QStringLiteral("A")}));
+
+    sheets = QStringList{QStringLiteral("stale")};
+    EXPECT_FALSE(dbfiles::listSheets(path, QStringLiteral("wrong"), sheets));
+    EXPECT_TRUE(sheets.isEmpty());
+    sheets = QStringList{QStringLiteral("stale")};
+    EXPECT_FALSE(dbfiles::listSheets(dir.filePath(QStringLiteral("missing.mdb")), QString(), sheets));
+    EXPECT_TRUE(sheets.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.mdb"))));
+
+    // An empty file is an empty database.
+    const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
+    ASSERT_TRUE(test::writeAll(empty, QByteArray()));
+    sheets = QStringList{QStringLiteral("stale")};
+    EXPECT_TRUE(dbfiles::listSheets(empty, QString(), sheets));
+    EXPECT_TRUE(sheets.isEmpty());
+}
+
+TEST(DatabaseFilesTest, NewDatabaseHoldsOneSheetUnderItsPassword)
+{
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(QStringLiteral("locked.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(locked, QStringLiteral("表"), QStringLiteral("密码")));
+    const QString plain = dir.filePath(QStringLiteral("plain.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(plain, QStringLiteral("表"), QString()));
+    EXPECT_EQ(entries(dir), (QStringList{QStringLiteral("locked.mdb"), QStringLiteral("plain.mdb")}));
+
+    QStringList sheets;
+    EXPECT_TRUE(dbfiles::listSheets(locked, QStringLiteral("密码"), sheets));
+    EXPECT_EQ(sheets, QStringList{QStringLiteral("表")});
+    EXPECT_FALSE(dbfiles::listSheets(locked, QString(), sheets));
+    EXPECT_FALSE(test::readAll(locked).startsWith("SQLite format 3"));
+    EXPECT_TRUE(test::readAll(plain).startsWith("SQLite format 3"));
+
+    Database db;
+    ASSERT_TRUE(db.openDatabase(locked, QStringLiteral("密码")));
+    Recordset *rs = db.query(QStringLiteral("PRAGMA journal_mode"));
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->readText(1), QStringLiteral("delete"));
+}
+
+TEST(DatabaseFilesTest, FailedCreationLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("existing.mdb"));
+    ASSERT_TRUE(test::writeAll(existing, "not touched"));
+    const struct
+    {
+        const char *fault;
+        QString path;
+        QString sheet;
+    } cases[] = {
+        {"file exists", existing, QStringLiteral("表")},
+        {"invalid sheet name", dir.filePath(QStringLiteral("a.mdb")), QStringLiteral("a\nb")},
+        {"engine's name", dir.filePath(QStringLiteral("b.mdb")), QStringLiteral("sqlite_master")},
+        {"empty sheet name", dir.filePath(QStringLiteral("c.mdb")), QString()},
+        {"missing folder", dir.filePath(QStringLiteral("no/such/d.mdb")), QStringLiteral("表")},
+        {"empty path", QString(), QStringLiteral("表")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        EXPECT_FALSE(dbfiles::createDatabaseWithSheet(c.path, c.sheet, QStringLiteral("pw")));
+        EXPECT_EQ(entries(dir), QStringList{QStringLiteral("existing.mdb")});
+    }
+    EXPECT_EQ(test::readAll(existing), QByteArray("not touched"));
+}
+
+TEST(DatabaseFilesTest, PasswordChangesKeepTheRecords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(path, QStringLiteral("表"), QString()));
+    {
+        Database db;
+        ASSERT_TRUE(db.openDatabase(path, QString()));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO \"表\" (\"姓名\", \"正班工时\") VALUES (?, ?)"),
+                               {QStringLiteral("O'Brien"), 8.5}));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO \"表\" (\"姓名\", \"正班工时\") VALUES (?, ?)"),
+                               {QStringLiteral("王小明"), 1.0 / 3}));
+        ASSERT_TRUE(db.execute(QStringLiteral("PRAGMA user_version = 7")));
+    }
+    const QStringList rows{QStringLiteral("O'Brien/8.5"), QStringLiteral("王小明/0.3333333333333")};
+
+    const struct
+    {
+        const char *step;
+        QString from;
+        QString to;
+    } steps[] = {
+        {"set", QString(), QStringLiteral("first 'one'")},
+        {"change", QStringLiteral("first 'one'"), QStringLiteral("第二")},
+        {"remove", QStringLiteral("第二"), QString()},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        ASSERT_TRUE(dbfiles::setDatabasePassword(path, s.from, s.to));
+        EXPECT_EQ(entries(dir), QStringList{QStringLiteral("ygkqsj.mdb")});
+        EXPECT_EQ(namesIn(path, s.to), rows);
+        EXPECT_EQ(namesIn(path, s.from), QStringList{QStringLiteral("<cannot open>")});
+        EXPECT_EQ(test::readAll(path).startsWith("SQLite format 3"), s.to.isEmpty());
+
+        Database db;
+        ASSERT_TRUE(db.openDatabase(path, s.to));
+        Recordset *rs = db.query(QStringLiteral("PRAGMA user_version"));
+        ASSERT_NE(rs, nullptr);
+        EXPECT_EQ(rs->readText(1), QStringLiteral("7"));
+        QStringList sheets;
+        EXPECT_TRUE(dbfiles::listSheets(path, s.to, sheets));
+        EXPECT_EQ(sheets, QStringList{QStringLiteral("表")});
+    }
+
+    // The record numbers go on after the export.
+    Database db;
+    ASSERT_TRUE(db.openDatabase(path, QString()));
+    ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM \"表\" WHERE ID = 2")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO \"表\" (\"姓名\") VALUES ('x')")));
+    EXPECT_EQ(db.lastInsertId(), 3);
+}
+
+TEST(DatabaseFilesTest, FailedPasswordChangeLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(path, QStringLiteral("表"), QStringLiteral("right")));
+    const QByteArray before = test::readAll(path);
+
+    EXPECT_FALSE(dbfiles::setDatabasePassword(path, QStringLiteral("wrong"), QStringLiteral("new")));
+    EXPECT_FALSE(dbfiles::setDatabasePassword(path, QString(), QStringLiteral("new")));
+    EXPECT_FALSE(
+        dbfiles::setDatabasePassword(dir.filePath(QStringLiteral("missing.mdb")), QString(), QStringLiteral("new")));
+    EXPECT_EQ(test::readAll(path), before);
+    EXPECT_EQ(entries(dir), QStringList{QStringLiteral("ygkqsj.mdb")});
+}

@@ -1,0 +1,162 @@
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestSupport.h"
+#include "context/AppState.h"
+#include "config/IniFile.h"
+#include "config/PasswordStore.h"
+#include "sheets/NewSheetWindow.h"
+
+using namespace quorvel;
+
+namespace {
+
+class NewSheetWindowTest : public testing::Test
+{
+protected:
+    NewSheetWindowTest()
+    {
+        m_state.iniPath = m_ini.path();
+        m_state.dbPath = path(QStringLiteral("ygkqsj.mdb"));
+        m_memory.remember(QStringLiteral("ygkqsj"), QStringLiteral("s3cret"));
+        // Whatever a previous run of the window left behind.
+        m_state.newSheetName = QStringLiteral("stale");
+    }
+
+    QString path(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
+    static QLineEdit *box(NewSheetWindow &w, const QString &name) { return w.findChild<QLineEdit *>(name); }
+    static void click(NewSheetWindow &w, const QString &button)
+    {
+        auto *b = w.findChild<QPushButton *>(button);
+        ASSERT_NE(b, nullptr) << button.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    QTemporaryDir m_dir;
+    IniFile m_ini{path(QStringLiteral("kqbpz.ini"))};
+    test::MemoryCredentialStore m_store;
+    PasswordMemory m_memory{m_ini, m_store};
+    test::ScriptedPrompter m_prompter;
+    AppState m_state;
+};
+
+TEST_F(NewSheetWindowTest, OpensWithTheCurrentDatabaseAndItsRememberedPassword)
+{
+    NewSheetWindow w(m_state, m_memory, m_prompter);
+
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("新建考勤表"));
+    EXPECT_EQ(box(w, QStringLiteral("编辑框3"))->text(), m_state.dbPath);
+    EXPECT_EQ(box(w, QStringLiteral("编辑框1"))->text(), QString());
+    EXPECT_EQ(box(w, QStringLiteral("编辑框2"))->text(), QStringLiteral("s3cret"));
+    EXPECT_EQ(box(w, QStringLiteral("编辑框2"))->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(m_state.newSheetName, QString());
+}
+
+TEST_F(NewSheetWindowTest, ConfirmHandsOverTheThreeBoxes)
+{
+    NewSheetWindow w(m_state, m_memory, m_prompter);
+    w.show();
+    box(w, QStringLiteral("编辑框1"))->setText(QStringLiteral("三月"));
+    box(w, QStringLiteral("编辑框2"))->setText(QStringLiteral("new-pw"));
+    box(w, QStringLiteral("编辑框3"))->setText(path(QStringLiteral("new.mdb")));
+
+    click(w, QStringLiteral("按钮1"));
+
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(m_state.newSheetName, QStringLiteral("三月"));
+    EXPECT_EQ(m_state.newSheetPassword, QStringLiteral("new-pw"));
+    EXPECT_EQ(m_state.newSheetDbPath, path(QStringLiteral("new.mdb")));
+    EXPECT_TRUE(m_prompter.messages.empty());
+}
+
+struct RefusedCase
+{
+    const char *name;
+    QString sheetName;
+    QString dbPath;
+    QString message;
+    MessageIcon icon;
+    QString title;
+};
+
+// Cases are shown by name in test listings.
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NewSheetWindowRefuses : public NewSheetWindowTest, public testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(NewSheetWindowRefuses, SaysWhyAndStaysOpen)
+{
+    const RefusedCase &c = GetParam();
+    NewSheetWindow w(m_state, m_memory, m_prompter);
+    w.show();
+    box(w, QStringLiteral("编辑框1"))->setText(c.sheetName);
+    box(w, QStringLiteral("编辑框3"))->setText(c.dbPath);
+
+    click(w, QStringLiteral("按钮1"));
+
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(m_state.newSheetName, QString());
+    ASSERT_EQ(m_prompter.messages.size(), 1u);
+    EXPECT_EQ(m_prompter.messages[0].text, c.message);
+    EXPECT_EQ(m_prompter.messages[0].icon, c.icon);
+    EXPECT_EQ(m_prompter.messages[0].title, c.title);
+}
+
+const QString badName = QStringLiteral("表名不能超过64个字符，且不能包含控制字符");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewSheetWindowRefuses,
+    testing::Values(
+        RefusedCase{"emptyName", {}, QStringLiteral("a.mdb"), QStringLiteral("请输入新表名"),
+                    MessageIcon::Information, QStringLiteral("提示：")},
+        RefusedCase{"nameTooLong", QString(65, u'表'), QStringLiteral("a.mdb"), badName, MessageIcon::Warning, {}},
+        RefusedCase{"controlCharacter", QStringLiteral("三\t月"), QStringLiteral("a.mdb"), badName,
+                    MessageIcon::Warning, {}},
+        RefusedCase{"emptyPath", QStringLiteral("三月"), {}, QStringLiteral("请输入库路径"), MessageIcon::Warning, {}}),
+    [](const testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
+
+TEST_F(NewSheetWindowTest, CancelOrTitleBarLeavesNoName)
+{
+    for (const bool byTitleBar : {false, true}) {
+        NewSheetWindow w(m_state, m_memory, m_prompter);
+        w.show();
+        box(w, QStringLiteral("编辑框1"))->setText(QStringLiteral("三月"));
+        if (byTitleBar)
+            w.close();
+        else
+            click(w, QStringLiteral("按钮2"));
+
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(m_state.newSheetName, QString());
+    }
+}
+
+TEST_F(NewSheetWindowTest, BrowseTakesTheChosenFileAndCancelKeepsThePath)
+{
+    m_prompter.files = {path(QStringLiteral("chosen.mdb")), std::nullopt};
+    NewSheetWindow w(m_state, m_memory, m_prompter);
+    w.show();
+
+    click(w, QStringLiteral("按钮3"));
+    EXPECT_EQ(box(w, QStringLiteral("编辑框3"))->text(), path(QStringLiteral("chosen.mdb")));
+    click(w, QStringLiteral("按钮3"));
+    EXPECT_EQ(box(w, QStringLiteral("编辑框3"))->text(), path(QStringLiteral("chosen.mdb")));
+
+    EXPECT_EQ(m_prompter.fileTitles, (std::vector<QString>{QStringLiteral("选择考勤数据库"),
+                                                           QStringLiteral("选择考勤数据库")}));
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "Workspace.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "db/DatabaseFiles.h"
+#include "sheets/SheetCommands.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QStringList sheetsIn(const QString &path, const QString &password)
+{
+    QStringList names;
+    dbfiles::listSheets(path, password, names);
+    return names;
+}
+
+TEST(SheetCommands, NewSheetInNewFileRemembersPasswordAndBecomesCurrentDatabase)
+{
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("other.mdb"));
+    ws.modals.newSheets.push_back({QStringLiteral("O'Brien [组]"), QStringLiteral("k"), file});
+
+    sheets::newSheet(ws.ctx);
+
+    EXPECT_EQ(sheetsIn(file, QStringLiteral("k")), QStringList{QStringLiteral("O'Brien [组]")});
+    const IniFile ini(ws.state.iniPath);
+    EXPECT_EQ(config::read(ini, config::currentDatabase), file);
+    EXPECT_EQ(ws.credentials.entries[QStringLiteral("other")], QStringLiteral("k"));
+    EXPECT_EQ(ws.shell.caption(), QStringLiteral("Quorvel——O'Brien [组]"));
+    EXPECT_TRUE(ws.db.isOpen());
+    ASSERT_TRUE(ws.state.lastQuery.has_value());
+    EXPECT_EQ(ws.state.lastQuery->sheet, QStringLiteral("O'Brien [组]"));
+}
+
+TEST(SheetCommands, NewSheetInExistingFileLeavesConfigurationDatabaseAlone)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("a.mdb"), QStringLiteral("一月"), QStringLiteral("pw")));
+    ws.credentials.write(QStringLiteral("a"), QStringLiteral("pw"));
+    config::writePasswordEntry(IniFile(ws.state.iniPath), QStringLiteral("a"), PasswordMemory::marker());
+    ws.modals.newSheets.push_back({QStringLiteral("二月"), QStringLiteral("pw"), ws.path(QStringLiteral("a.mdb"))});
+
+    sheets::newSheet(ws.ctx);
+
+    EXPECT_EQ(sheetsIn(ws.path(QStringLiteral("a.mdb")), QStringLiteral("pw")),
+              (QStringList{QStringLiteral("一月"), QStringLiteral("二月")}));
+    EXPECT_TRUE(config::read(IniFile(ws.state.iniPath), config::currentDatabase).isEmpty());
+    EXPECT_TRUE(ws.db.isOpen());
+}
+
+TEST(SheetCommands, DuplicateNameWarnsAndAsksAgainAfterTheCommand)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("a.mdb"), QStringLiteral("一月"), QString()));
+    const QString file = ws.path(QStringLiteral("a.mdb"));
+    ws.modals.newSheets.push_back({QStringLiteral("一月"), QString(), file});
+    ws.modals.newSheets.push_back({QStringLiteral("二月"), QString(), file});
+
+    sheets::newSheet(ws.ctx);
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("输入的考勤表名已经存在，请重新输入！")});
+    EXPECT_EQ(ws.modals.newSheetPrompts, 1); // not inside the command
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ws.modals.newSheetPrompts, 2);
+    EXPECT_EQ(sheetsIn(file, QString()), (QStringList{QStringLiteral("一月"), QStringLiteral("二月")}));
+}
+
+TEST(SheetCommands, CreateSheetInExistingFileNeverTouchesItOnFailure)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("a.mdb"), QStringLiteral("一月"), QStringLiteral("pw")));
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("b.mdb"), QStringLiteral("other"), QString()));
+    const QString file = ws.path(QStringLiteral("a.mdb"));
+    const QByteArray before = readAll(file);
+    // Another database is connected: a wrong password must not put the sheet there instead.
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("b.mdb")), QString()));
+
+    EXPECT_FALSE(sheets::createSheet(ws.ctx, file, QStringLiteral("x"), QStringLiteral("wrong"), false));
+    EXPECT_FALSE(sheets::createSheet(ws.ctx, file, QStringLiteral("一月"), QStringLiteral("pw"), false));
+    EXPECT_FALSE(sheets::createSheet(ws.ctx, ws.path(QStringLiteral("none.mdb")), QStringLiteral("x"), {}, false));
+
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(sheetsIn(ws.path(QStringLiteral("b.mdb")), QString()), QStringList{QStringLiteral("other")});
+    EXPECT_FALSE(QFileInfo::exists(ws.path(QStringLiteral("none.mdb"))));
+    EXPECT_FALSE(ws.db.isOpen());
+}
+
+TEST(SheetCommands, NewFileThatCannotBeMadeIsReported)
+{
+    Workspace ws;
+    ws.modals.newSheets.push_back(
+        {QStringLiteral("表"), QString(), ws.path(QStringLiteral("no/such/folder/x.mdb"))});
+    sheets::newSheet(ws.ctx);
+    ASSERT_EQ(ws.prompter.messages.size(), 1u);
+    EXPECT_EQ(ws.prompter.messages[0].text, QStringLiteral("创建新数据库失败！"));
+    EXPECT_EQ(ws.prompter.messages[0].icon, MessageIcon::Error);
+    EXPECT_FALSE(ws.db.isOpen());
+}
+
+TEST(SheetCommands, OpenSheetOffersSheetsWithoutAdministratorAndShowsTheChosenOne)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("管理员"), QString()));
+    ASSERT_TRUE(sheets::createSheet(ws.ctx, ws.state.dbPath, QStringLiteral("一月"), QString(), false));
+    ws.state.dbClosed = true;
+
+    EXPECT_EQ(sheets::sheetsToOffer(ws.ctx), QStringList{QStringLiteral("一月")});
+    EXPECT_TRUE(ws.db.isOpen());
+    EXPECT_FALSE(sheets::openSheet(ws.ctx, QString()));
+    EXPECT_TRUE(sheets::openSheet(ws.ctx, QStringLiteral("一月")));
+    EXPECT_EQ(ws.state.sheetName, QStringLiteral("一月"));
+    EXPECT_FALSE(ws.state.dbClosed);
+    EXPECT_EQ(config::read(IniFile(ws.state.iniPath), config::currentSheet), QStringLiteral("一月"));
+}
+
+TEST(SheetCommands, SwitchDatabaseShowsFirstSheetOrReconnectsWithPreviousPassword)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("旧表"), QStringLiteral("old"),
+                                {{QStringLiteral("甲"), 2026, 1, 1, 8}}));
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("new.mdb"), QStringLiteral("新表"), QStringLiteral("new"),
+                                {{QStringLiteral("乙"), 2026, 1, 2, 8}}));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QStringLiteral("old")));
+    const QString oldPath = ws.state.dbPath;
+
+    // Wrong password: reported, and the old database is connected again with its own password.
+    ws.prompter.files.push_back(ws.path(QStringLiteral("new.mdb")));
+    ws.modals.logins.push_back({false, QStringLiteral("bad")});
+    sheets::switchDatabase(ws.ctx);
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开失败")});
+    EXPECT_EQ(ws.state.dbPath, oldPath);
+    EXPECT_TRUE(ws.db.isOpen());
+    EXPECT_EQ(ws.db.path(), oldPath);
+
+    ws.prompter.files.push_back(ws.path(QStringLiteral("new.mdb")));
+    ws.modals.logins.push_back({false, QStringLiteral("new")});
+    sheets::switchDatabase(ws.ctx);
+    EXPECT_EQ(ws.state.dbPath, ws.path(QStringLiteral("new.mdb")));
+    EXPECT_EQ(ws.state.sheetName, QStringLiteral("新表"));
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("乙")});
+    EXPECT_TRUE(config::read(IniFile(ws.state.iniPath), config::currentDatabase).isEmpty());
+
+    // Cancelled prompt: nothing connected, nothing else changed.
+    ws.prompter.files.push_back(ws.path(QStringLiteral("ygkqsj.mdb")));
+    ws.modals.logins.push_back({true, {}});
+    sheets::switchDatabase(ws.ctx);
+    EXPECT_FALSE(ws.db.isOpen());
+    EXPECT_EQ(ws.state.sheetName, QStringLiteral("新表"));
+}
+
+TEST(SheetCommands, SaveDatabaseAsCopiesAndRefusesTheFileItself)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw"),
+                                {{QStringLiteral("甲"), 2026, 1, 1, 8}}));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QStringLiteral("pw")));
+    const QByteArray original = readAll(ws.state.dbPath);
+
+    ws.prompter.files.push_back(ws.state.dbPath);
+    sheets::saveDatabaseAs(ws.ctx);
+    EXPECT_EQ(ws.prompter.texts().last(), QStringLiteral("保存失败"));
+    EXPECT_EQ(readAll(ws.state.dbPath), original);
+
+    const QString copy = ws.path(QStringLiteral("copy.mdb"));
+    ws.prompter.files.push_back(copy);
+    sheets::saveDatabaseAs(ws.ctx);
+    EXPECT_EQ(ws.prompter.texts().last(), QStringLiteral("保存成功"));
+    EXPECT_EQ(readAll(copy), original);
+    EXPECT_EQ(sheetsIn(copy, QStringLiteral("pw")), QStringList{QStringLiteral("表")});
+    EXPECT_EQ(ws.db.path(), ws.state.dbPath);
+}
+
+TEST(SheetCommands, CloseDatabaseTwiceIsHarmless)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QString()));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QString()));
+    sheets::closeDatabase(ws.ctx);
+    sheets::closeDatabase(ws.ctx);
+    EXPECT_TRUE(ws.state.dbClosed);
+    EXPECT_FALSE(ws.db.isOpen());
+}
+
+} // namespace
