@@ -2,14 +2,14 @@
 
 #include <memory>
 
+#include "config/PasswordStore.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/MainShell.h"
 #include "context/ModalPrompts.h"
-#include "config/PasswordStore.h"
 #include "context/Prompter.h"
-#include "grid/GridModel.h"
 #include "db/Database.h"
+#include "grid/GridModel.h"
 
 namespace quorvel::bench {
 

@@ -34,14 +34,14 @@
 #include "BenchContext.h"
 #include "Dataset.h"
 #include "Report.h"
-#include "config/Config.h"
-#include "config/IniFile.h"
 #include "app/Startup.h"
 #include "common/Clock.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "db/RecordQuery.h"
 #include "grid/TableFile.h"
 #include "records/AddHours.h"
 #include "sheets/RecordGrid.h"
-#include "db/RecordQuery.h"
 #include "wages/WageComputation.h"
 
 namespace quorvel::bench {

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "context/ModalPrompts.h"
 #include "config/PasswordStore.h"
+#include "context/ModalPrompts.h"
 #include "context/Prompter.h"
 
 namespace quorvel::test {
@@ -32,8 +32,8 @@ public:
     std::optional<QString> chooseFile(FileDialogKind kind, const QString &title, const QString &filter,
                                       const QString &defaultSuffix) override;
 
-    std::vector<Shown> messages;        // inform and ask, in order
-    std::deque<bool> answers;           // for ask; No when empty
+    std::vector<Shown> messages;               // inform and ask, in order
+    std::deque<bool> answers;                  // for ask; No when empty
     std::deque<std::optional<QString>> inputs; // for inputText; cancelled when empty
     std::deque<std::optional<QString>> files;  // for chooseFile; cancelled when empty
     std::vector<QString> fileTitles;

@@ -24,10 +24,10 @@ bool Workspace::makeDatabase(const QString &fileName, const QString &sheet, cons
     if (!fill.openDatabase(file, password))
         return false;
     for (const Record &r : records) {
-        const bool ok = fill.execute(
-            QStringLiteral("INSERT INTO %1 (姓名, 日期, 正班工时, 年, 月, 日) VALUES (?, ?, ?, ?, ?, ?)")
-                .arg(quoteIdentifier(sheet)),
-            {r.name, dateText(r.year, r.month, r.day), r.regular, r.year, r.month, r.day});
+        const bool ok =
+            fill.execute(QStringLiteral("INSERT INTO %1 (姓名, 日期, 正班工时, 年, 月, 日) VALUES (?, ?, ?, ?, ?, ?)")
+                             .arg(quoteIdentifier(sheet)),
+                         {r.name, dateText(r.year, r.month, r.day), r.regular, r.year, r.month, r.day});
         if (!ok)
             return false;
     }

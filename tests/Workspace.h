@@ -6,8 +6,8 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/MainShell.h"
-#include "grid/GridModel.h"
 #include "db/Database.h"
+#include "grid/GridModel.h"
 
 namespace quorvel::test {
 

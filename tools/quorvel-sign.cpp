@@ -53,10 +53,10 @@ bool readSecretKey(const fs::path &path, unsigned char (&secretKey)[crypto_sign_
     if (!text)
         return false;
     size_t size = 0;
-    const bool ok = sodium_base642bin(secretKey, crypto_sign_SECRETKEYBYTES, reinterpret_cast<const char *>(text->data()),
-                                      text->size(), " \r\n", &size, nullptr, sodium_base64_VARIANT_ORIGINAL)
-                        == 0
-                    && size == crypto_sign_SECRETKEYBYTES;
+    const bool ok =
+        sodium_base642bin(secretKey, crypto_sign_SECRETKEYBYTES, reinterpret_cast<const char *>(text->data()),
+                          text->size(), " \r\n", &size, nullptr, sodium_base64_VARIANT_ORIGINAL) == 0 &&
+        size == crypto_sign_SECRETKEYBYTES;
     sodium_memzero(text->data(), text->size());
     return ok;
 }

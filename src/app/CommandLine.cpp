@@ -7,16 +7,16 @@
 
 #include <QCommandLineParser>
 
+#include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "context/MainShell.h"
-#include "common/Numbers.h"
-#include "grid/GridModel.h"
-#include "platform/RunDirectory.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
-#include "sheets/RecordGrid.h"
 #include "db/RecordQuery.h"
+#include "grid/GridModel.h"
+#include "platform/RunDirectory.h"
+#include "sheets/RecordGrid.h"
 #include "wages/WageComputation.h"
 
 namespace quorvel::cli {
@@ -76,9 +76,9 @@ std::optional<wages::RateTexts> ratesFrom(const IniFile &ini, const QString &giv
     if (given.isEmpty())
         return texts;
     const std::pair<const config::Key *, QString *> keys[] = {
-        {&config::regularRate, &texts.regular},   {&config::overtimeRate, &texts.overtime},
-        {&config::pieceRate, &texts.piece},       {&config::piecesPerUnit, &texts.piecesPerUnit},
-        {&config::lateDeduction, &texts.late},    {&config::absenceDeduction, &texts.absence},
+        {&config::regularRate, &texts.regular}, {&config::overtimeRate, &texts.overtime},
+        {&config::pieceRate, &texts.piece},     {&config::piecesPerUnit, &texts.piecesPerUnit},
+        {&config::lateDeduction, &texts.late},  {&config::absenceDeduction, &texts.absence},
     };
     for (const QString &pair : given.split(QLatin1Char(','))) {
         const qsizetype equals = pair.indexOf(QLatin1Char('='));
@@ -235,7 +235,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     if (table.outcome == wages::WageOutcome::ZeroPiecesPerUnit)
         return fail(err, QString::fromUtf16(wages::zeroPiecesPerUnitText));
     if (table.outcome == wages::WageOutcome::NothingToCompute)
-        writeText(err, QStringLiteral("quorvel: ") + QString::fromUtf16(wages::nothingToComputeText) + QLatin1Char('\n'));
+        writeText(err,
+                  QStringLiteral("quorvel: ") + QString::fromUtf16(wages::nothingToComputeText) + QLatin1Char('\n'));
     wages::showWageTable(grid, shell, table);
     writeGrid(out, grid);
     return 0;

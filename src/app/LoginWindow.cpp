@@ -7,19 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "context/AppState.h"
 #include "config/PasswordStore.h"
+#include "context/AppState.h"
 #include "db/DatabaseFiles.h"
 
 namespace quorvel {
 
 LoginWindow::LoginWindow(AppState &state, PasswordMemory &memory, QWidget *parent)
-    : QDialog(parent),
-      m_state(state),
-      m_memory(memory),
-      m_baseName(dbfiles::databaseBaseName(state.dbPath)),
-      m_password(new QLineEdit(this)),
-      m_remember(new QCheckBox(QStringLiteral("记住密码"), this))
+    : QDialog(parent), m_state(state), m_memory(memory), m_baseName(dbfiles::databaseBaseName(state.dbPath)),
+      m_password(new QLineEdit(this)), m_remember(new QCheckBox(QStringLiteral("记住密码"), this))
 {
     setWindowTitle(QStringLiteral("管理员登录"));
     setModal(true);

@@ -1,17 +1,18 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QStyle>
 #include <QToolBar>
 
-#include "config/IniFile.h"
 #include "app/LoginWindow.h"
-#include "config/PasswordStore.h"
 #include "app/PromptDialog.h"
+#include "config/IniFile.h"
+#include "config/PasswordStore.h"
+#include "db/Database.h"
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
 #include "help/AboutWindow.h"
@@ -24,13 +25,12 @@
 #include "records/DeleteRecordsWindow.h"
 #include "records/GridEdit.h"
 #include "records/QueryWindow.h"
-#include "skins/SkinWidget.h"
-#include "skins/Skins.h"
 #include "sheets/BackupWindow.h"
-#include "db/Database.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
 #include "sheets/SheetCommands.h"
+#include "skins/SkinWidget.h"
+#include "skins/Skins.h"
 #include "update/UpdateWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/Appearance.h"
@@ -53,20 +53,18 @@ constexpr int designTop = 50;
 } // namespace
 
 MainWindow::MainWindow(MainWindowSetup setup)
-    : m_db(std::make_unique<Database>()),
-      m_gridModel(std::make_unique<GridModel>()),
+    : m_db(std::make_unique<Database>()), m_gridModel(std::make_unique<GridModel>()),
       m_headerModel(std::make_unique<GridModel>()),
       m_ownPrompter(setup.prompter ? nullptr : std::make_unique<PromptDialog>(this)),
       m_ownCredentials(setup.credentials ? nullptr : makeSystemCredentialStore()),
       m_presetPassword(std::move(setup.presetPassword)),
-      m_runDir(setup.runDir),
-      m_ctx{m_state,
-            *m_db,
-            *m_gridModel,
-            setup.prompter ? *setup.prompter : *m_ownPrompter,
-            setup.modals ? *setup.modals : static_cast<ModalPrompts &>(*this),
-            *this,
-            setup.credentials ? *setup.credentials : *m_ownCredentials}
+      m_runDir(setup.runDir), m_ctx{m_state,
+                                    *m_db,
+                                    *m_gridModel,
+                                    setup.prompter ? *setup.prompter : *m_ownPrompter,
+                                    setup.modals ? *setup.modals : static_cast<ModalPrompts &>(*this),
+                                    *this,
+                                    setup.credentials ? *setup.credentials : *m_ownCredentials}
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     setGeometry(designLeft, designTop, designWidth, designHeight);
@@ -213,10 +211,14 @@ void MainWindow::buildToolbar()
         QStyle::StandardPixmap icon;
     };
     const Button buttons[] = {
-        {1, u"新建考勤表", QStyle::SP_FileIcon},          {2, u"打开考勤表", QStyle::SP_DialogOpenButton},
-        {4, u"添加员工考勤", QStyle::SP_FileDialogNewFolder}, {5, u"添加工时", QStyle::SP_FileDialogDetailedView},
-        {6, u"删除记录", QStyle::SP_TrashIcon},            {7, u"查询", QStyle::SP_FileDialogContentsView},
-        {8, u"计算工资", QStyle::SP_FileDialogInfoView},   {10, u"打印", QStyle::SP_DialogSaveButton},
+        {1, u"新建考勤表", QStyle::SP_FileIcon},
+        {2, u"打开考勤表", QStyle::SP_DialogOpenButton},
+        {4, u"添加员工考勤", QStyle::SP_FileDialogNewFolder},
+        {5, u"添加工时", QStyle::SP_FileDialogDetailedView},
+        {6, u"删除记录", QStyle::SP_TrashIcon},
+        {7, u"查询", QStyle::SP_FileDialogContentsView},
+        {8, u"计算工资", QStyle::SP_FileDialogInfoView},
+        {10, u"打印", QStyle::SP_DialogSaveButton},
     };
     int position = 0;
     for (const Button &button : buttons) {

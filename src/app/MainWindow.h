@@ -8,11 +8,11 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/Startup.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/MainShell.h"
 #include "context/ModalPrompts.h"
-#include "app/Startup.h"
 
 class QAction;
 class QDialog;
@@ -34,8 +34,8 @@ struct MainWindowSetup
     QString runDir;
     // Given on the command line instead of asked for; nothing is remembered then.
     std::optional<QString> presetPassword;
-    Prompter *prompter = nullptr;         // null: real message boxes
-    ModalPrompts *modals = nullptr;       // null: the real password and new-sheet windows
+    Prompter *prompter = nullptr;           // null: real message boxes
+    ModalPrompts *modals = nullptr;         // null: the real password and new-sheet windows
     CredentialStore *credentials = nullptr; // null: the system's credential store
 };
 

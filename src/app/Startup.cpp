@@ -2,21 +2,21 @@
 
 #include <QFileInfo>
 
-#include "context/AppContext.h"
-#include "context/AppState.h"
-#include "config/Config.h"
-#include "config/IniFile.h"
-#include "context/ModalPrompts.h"
-#include "context/Prompter.h"
 #include "common/Clock.h"
 #include "common/Numbers.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/ModalPrompts.h"
+#include "context/Prompter.h"
+#include "db/Database.h"
+#include "db/SheetSchema.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
 #include "sheets/Backups.h"
-#include "db/Database.h"
 #include "sheets/RecordGrid.h"
 #include "sheets/SheetCommands.h"
-#include "db/SheetSchema.h"
 
 namespace quorvel {
 

@@ -51,10 +51,9 @@ inline constexpr char16_t trueText[] = u"真";
 inline constexpr char16_t falseText[] = u"假";
 
 inline const Key allKeys[] = {
-    currentDatabase, currentSheet,     skin,           regularHours,    overtimeHours,  pieces,
-    regularRate,     overtimeRate,     pieceRate,      piecesPerUnit,   lateDeduction,  absenceDeduction,
-    defaultPassword, gridLineColour,   headerBackColour, cellBackColour, textColour,    gridLineWidth,
-    showHeaderRow,   showHeaderColumn, updateServer,
+    currentDatabase,  currentSheet,   skin,          regularHours,  overtimeHours,    pieces,           regularRate,
+    overtimeRate,     pieceRate,      piecesPerUnit, lateDeduction, absenceDeduction, defaultPassword,  gridLineColour,
+    headerBackColour, cellBackColour, textColour,    gridLineWidth, showHeaderRow,    showHeaderColumn, updateServer,
 };
 
 QString read(const IniFile &ini, const Key &key);

@@ -73,8 +73,9 @@ private:
     // Runs a job to its end and disposes of it; onSuccess reads its result first. Nothing when it
     // did not finish in time, which also marks the store unavailable for the rest of its life:
     // the late job is left to delete itself, since its backend may still call back into it.
-    template<typename OnSuccess = void (*)()>
-    std::optional<QKeychain::Error> run(QKeychain::Job *job, OnSuccess onSuccess = [] {})
+    template <typename OnSuccess = void (*)()>
+    std::optional<QKeychain::Error> run(
+        QKeychain::Job *job, OnSuccess onSuccess = [] {})
     {
         job->setAutoDelete(false);
         QEventLoop loop;

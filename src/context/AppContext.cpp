@@ -1,7 +1,7 @@
 #include "context/AppContext.h"
 
-#include "context/AppState.h"
 #include "config/IniFile.h"
+#include "context/AppState.h"
 
 namespace quorvel {
 

@@ -75,8 +75,7 @@ int packedCellCount(QStringView row)
 }
 
 // Trailing empty cells are left out; at most `columns` cells are kept.
-template<typename Cells>
-QString packRow(const Cells &cells, int columns)
+template <typename Cells> QString packRow(const Cells &cells, int columns)
 {
     qsizetype used = std::min<qsizetype>(static_cast<qsizetype>(cells.size()), columns);
     while (used > 0 && QStringView(cells[used - 1]).isEmpty())
@@ -94,8 +93,7 @@ QString packRow(const Cells &cells, int columns)
 }
 
 // Rows firstRow.. of the packed table get these texts; the table grows when needed.
-template<typename Rows>
-void packRows(std::vector<QString> &packed, int firstRow, const Rows &rows, int columns)
+template <typename Rows> void packRows(std::vector<QString> &packed, int firstRow, const Rows &rows, int columns)
 {
     const size_t needed = static_cast<size_t>(firstRow) + rows.size();
     if (needed > packed.size())
@@ -127,8 +125,8 @@ bool isSingleCell(const CellRange &r)
 
 bool overlaps(const CellRange &a, const CellRange &b)
 {
-    return a.startRow <= b.endRow && b.startRow <= a.endRow && a.startColumn <= b.endColumn
-        && b.startColumn <= a.endColumn;
+    return a.startRow <= b.endRow && b.startRow <= a.endRow && a.startColumn <= b.endColumn &&
+           b.startColumn <= a.endColumn;
 }
 
 // Merges after a row (rows = true) or column was inserted before `position`.
@@ -181,9 +179,7 @@ void clipMerges(std::vector<CellRange> &merges, int rowCount, int columnCount)
 
 } // namespace
 
-GridModel::GridModel(QObject *parent) : QObject(parent), m_rows(1), m_columnWidths(1, defaultColumnWidth)
-{
-}
+GridModel::GridModel(QObject *parent) : QObject(parent), m_rows(1), m_columnWidths(1, defaultColumnWidth) {}
 
 bool GridModel::isInside(int row, int column) const
 {
@@ -396,8 +392,7 @@ void GridModel::insertColumn(const QString &title, std::optional<int> beforeColu
         else
             ++latin;
     }
-    m_columnWidths.insert(m_columnWidths.begin() + position,
-                          std::max(defaultColumnWidth, 8 + 7 * latin + 14 * wide));
+    m_columnWidths.insert(m_columnWidths.begin() + position, std::max(defaultColumnWidth, 8 + 7 * latin + 14 * wide));
 
     std::map<std::pair<int, int>, CellFormat> formats;
     for (const auto &[place, format] : m_formats)
@@ -454,8 +449,7 @@ void GridModel::deleteColumn(int column)
     std::map<std::pair<int, int>, CellFormat> formats;
     for (const auto &[place, format] : m_formats) {
         if (place.second != column)
-            formats.emplace(std::pair(place.first, place.second > column ? place.second - 1 : place.second),
-                            format);
+            formats.emplace(std::pair(place.first, place.second > column ? place.second - 1 : place.second), format);
     }
     m_formats = std::move(formats);
     deleteFromMerges(m_merges, false, column);
@@ -469,8 +463,8 @@ void GridModel::deleteColumn(int column)
 
 std::optional<CellRange> GridModel::clippedRange(const CellRange &range) const
 {
-    if (range.startRow < 0 || range.startColumn < 0 || range.endRow < range.startRow
-        || range.endColumn < range.startColumn)
+    if (range.startRow < 0 || range.startColumn < 0 || range.endRow < range.startRow ||
+        range.endColumn < range.startColumn)
         return std::nullopt;
     if (range.startRow >= rowCount() || range.startColumn >= columnCount())
         return std::nullopt;
@@ -570,8 +564,7 @@ qint64 GridModel::backColour(int row, int column) const
     return isHeaderCell(row, column) ? m_headerBackColour : m_gridBackColour;
 }
 
-template<typename Change>
-void GridModel::changeFormats(const CellRange &range, Change change)
+template <typename Change> void GridModel::changeFormats(const CellRange &range, Change change)
 {
     const auto r = clippedRange(range);
     if (!r)

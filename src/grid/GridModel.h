@@ -164,13 +164,13 @@ Q_SIGNALS:
     void aboutToReset();
     void wasReset();
     void cellsChanged(int firstRow, int firstColumn, int lastRow, int lastColumn);
-    void layoutChanged(); // sizes, colours, line width, merges
+    void layoutChanged();    // sizes, colours, line width, merges
     void selectionChanged(); // the focus or the selection moved
 
 private:
     bool isInside(int row, int column) const;
     bool isHeaderCell(int row, int column) const;
-    template<typename Change> void changeFormats(const CellRange &range, Change change);
+    template <typename Change> void changeFormats(const CellRange &range, Change change);
     void keepFocusAndSelectionInside();
 
     // One string per row: each cell as its length (one or two characters) and its text;

@@ -108,8 +108,8 @@ GridView::GridView(GridModel &grid, QWidget *parent)
     setShowGrid(false);
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     setItemDelegate(new GridDelegate(grid, this));
     setModel(m_model);
 
@@ -193,10 +193,9 @@ void GridView::showGridFocusAndSelection()
     const int lastRow = m_model->itemRow(range.endRow);
     const int lastColumn = m_model->itemColumn(range.endColumn);
     if (range.startRow >= 0 && lastRow >= 0 && lastColumn >= 0) {
-        const QItemSelection selection(
-            m_model->index(std::max(m_model->itemRow(range.startRow), 0),
-                           std::max(m_model->itemColumn(range.startColumn), 0)),
-            m_model->index(lastRow, lastColumn));
+        const QItemSelection selection(m_model->index(std::max(m_model->itemRow(range.startRow), 0),
+                                                      std::max(m_model->itemColumn(range.startColumn), 0)),
+                                       m_model->index(lastRow, lastColumn));
         selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     } else {
         selectionModel()->clearSelection();
@@ -290,8 +289,8 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
         m_corner->style()->drawControl(QStyle::CE_Header, &option, &painter, m_corner);
         return true;
     }
-    if (event->type() == QEvent::MouseButtonRelease
-        && (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             const QPoint at = static_cast<QWidget *>(watched)->mapTo(this, mouse->position().toPoint());

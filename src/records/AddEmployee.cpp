@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "context/AppContext.h"
-#include "context/AppState.h"
-#include "context/Prompter.h"
 #include "common/Clock.h"
 #include "common/DateText.h"
 #include "common/Numbers.h"
-#include "grid/GridModel.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
 #include "db/Database.h"
+#include "grid/GridModel.h"
 
 namespace quorvel::records {
 

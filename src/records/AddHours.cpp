@@ -4,14 +4,14 @@
 
 #include <QSet>
 
+#include "common/DateText.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
-#include "common/DateText.h"
-#include "records/AddEmployee.h"
 #include "db/Database.h"
-#include "sheets/RecordGrid.h"
 #include "db/RecordQuery.h"
+#include "records/AddEmployee.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::records {
 

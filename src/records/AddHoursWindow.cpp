@@ -11,10 +11,10 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-#include "context/AppContext.h"
+#include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "common/Clock.h"
+#include "context/AppContext.h"
 #include "records/AddHours.h"
 
 namespace quorvel {

@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
-#include "common/Numbers.h"
+#include "db/Database.h"
 #include "grid/GridModel.h"
 #include "records/GridEdit.h"
-#include "db/Database.h"
 
 namespace quorvel::records {
 

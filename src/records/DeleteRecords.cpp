@@ -2,15 +2,15 @@
 
 #include <optional>
 
+#include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
-#include "common/Numbers.h"
-#include "grid/GridModel.h"
 #include "db/Database.h"
-#include "sheets/RecordGrid.h"
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
+#include "grid/GridModel.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::records {
 
@@ -92,8 +92,7 @@ void clearSheet(AppContext &ctx)
 {
     if (!ctx.prompter.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning))
         return;
-    if (!sheet::isValidName(ctx.state.sheetName) ||
-        !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx))) {
+    if (!sheet::isValidName(ctx.state.sheetName) || !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx))) {
         ctx.prompter.inform(QStringLiteral("清空清空考勤表失败"), MessageIcon::None);
         return;
     }

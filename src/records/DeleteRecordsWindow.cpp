@@ -13,10 +13,7 @@
 namespace quorvel {
 
 DeleteRecordsWindow::DeleteRecordsWindow(AppContext &ctx, QWidget *parent)
-    : QDialog(parent),
-      m_ctx(ctx),
-      m_name(new QComboBox(this)),
-      m_date(new DateBoxesWidget(this)),
+    : QDialog(parent), m_ctx(ctx), m_name(new QComboBox(this)), m_date(new DateBoxesWidget(this)),
       m_delete(new QPushButton(QStringLiteral("删除"), this))
 {
     setWindowTitle(QStringLiteral("删除指定记录"));

@@ -6,13 +6,13 @@
 
 #include <boost/regex.hpp>
 
+#include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
-#include "common/Numbers.h"
-#include "grid/GridModel.h"
-#include "records/AddEmployee.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
+#include "grid/GridModel.h"
+#include "records/AddEmployee.h"
 
 namespace quorvel::records {
 
@@ -101,8 +101,7 @@ void finishCellEdit(AppContext &ctx)
         grid.setCell(edited.row, edited.column, *edited.oldText);
 }
 
-bool storeCellText(Database &db, const QString &sheet, const QString &id, const QString &column,
-                   const QString &text)
+bool storeCellText(Database &db, const QString &sheet, const QString &id, const QString &column, const QString &text)
 {
     // A title is a column name only when it is one of the record's own editable columns; a
     // title changed in the grid, or "编号", names none.

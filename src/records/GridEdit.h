@@ -27,8 +27,7 @@ void finishCellEdit(AppContext &ctx);
 // False, with nothing changed, when the sheet or column name is not one of the sheet's, the ID
 // is not a record number, a number column gets a text that is not a finite decimal number, the
 // sheet refuses the value or no record has that ID.
-bool storeCellText(Database &db, const QString &sheet, const QString &id, const QString &column,
-                   const QString &text);
+bool storeCellText(Database &db, const QString &sheet, const QString &id, const QString &column, const QString &text);
 
 enum class DatePart { Year, Month, Day };
 

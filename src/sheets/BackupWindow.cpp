@@ -10,8 +10,7 @@
 
 namespace quorvel {
 
-BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx)
+BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 {
     setWindowTitle(QStringLiteral("还原备份数据"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -3,17 +3,17 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "context/AppContext.h"
-#include "context/AppState.h"
+#include "common/Clock.h"
+#include "common/SafeFile.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "config/PasswordStore.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
 #include "context/Prompter.h"
-#include "common/Clock.h"
-#include "common/SafeFile.h"
-#include "platform/RunDirectory.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
+#include "platform/RunDirectory.h"
 #include "sheets/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "context/AppState.h"
 #include "config/PasswordStore.h"
+#include "context/AppState.h"
 #include "context/Prompter.h"
 #include "db/DatabaseFiles.h"
 #include "db/SheetSchema.h"
@@ -15,11 +15,7 @@
 namespace quorvel {
 
 NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter &prompter, QWidget *parent)
-    : QDialog(parent),
-      m_state(state),
-      m_prompter(prompter),
-      m_dbPath(new QLineEdit(this)),
-      m_name(new QLineEdit(this)),
+    : QDialog(parent), m_state(state), m_prompter(prompter), m_dbPath(new QLineEdit(this)), m_name(new QLineEdit(this)),
       m_password(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("新建考勤表"));

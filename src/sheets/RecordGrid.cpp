@@ -4,13 +4,13 @@
 
 #include <QStringList>
 
+#include "config/Config.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
-#include "config/Config.h"
 #include "context/MainShell.h"
-#include "grid/GridModel.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
+#include "grid/GridModel.h"
 
 namespace quorvel::recordview {
 namespace {

@@ -3,19 +3,19 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
-#include "context/AppContext.h"
-#include "context/AppState.h"
+#include "common/SafeFile.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "context/ModalPrompts.h"
 #include "config/PasswordStore.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/ModalPrompts.h"
 #include "context/Prompter.h"
-#include "common/SafeFile.h"
-#include "grid/GridModel.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
-#include "sheets/RecordGrid.h"
 #include "db/SheetSchema.h"
+#include "grid/GridModel.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::sheets {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <QFile>
 
-#include "context/AppContext.h"
+#include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "context/AppContext.h"
 #include "context/Prompter.h"
-#include "common/Numbers.h"
 
 // The style sheets live in a static library, whose resources are registered by name, once.
 static bool initSkinResources()

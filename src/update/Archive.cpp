@@ -31,9 +31,8 @@ std::optional<std::pair<QString, ZPOS64_T>> currentEntry(unzFile zip)
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return std::nullopt;
     QByteArray rawName(static_cast<qsizetype>(info.size_filename), '\0');
-    if (unzGetCurrentFileInfo64(zip, &info, rawName.data(), static_cast<uLong>(rawName.size()), nullptr, 0,
-                                nullptr, 0)
-        != UNZ_OK)
+    if (unzGetCurrentFileInfo64(zip, &info, rawName.data(), static_cast<uLong>(rawName.size()), nullptr, 0, nullptr,
+                                0) != UNZ_OK)
         return std::nullopt;
     const QString name = (info.flag & utf8NameFlag) ? QString::fromUtf8(rawName) : gbk::decode(rawName);
     return std::pair{name, info.uncompressed_size};

@@ -8,9 +8,9 @@ namespace quorvel::update {
 
 enum class ArchiveResult {
     Extracted,
-    UnsafeEntry,  // an entry whose name is not a plain file name (a folder, "../x", "/x", ...)
-    TooLarge,     // an entry larger than the limit
-    Unreadable,   // not an archive, damaged, or a checksum that does not match
+    UnsafeEntry, // an entry whose name is not a plain file name (a folder, "../x", "/x", ...)
+    TooLarge,    // an entry larger than the limit
+    Unreadable,  // not an archive, damaged, or a checksum that does not match
     WriteFailed,
 };
 

@@ -8,10 +8,10 @@ namespace quorvel::update {
 
 struct RestartPlan
 {
-    qint64 processId = 0;    // the running program: the script waits until it has ended
-    QString executable;      // the program's executable, replaced
-    QString newExecutable;   // the new one, beside it; renamed over it
-    QString runDir;          // the restarted program's working directory and --data-dir
+    qint64 processId = 0;  // the running program: the script waits until it has ended
+    QString executable;    // the program's executable, replaced
+    QString newExecutable; // the new one, beside it; renamed over it
+    QString runDir;        // the restarted program's working directory and --data-dir
 };
 
 enum class ScriptKind {

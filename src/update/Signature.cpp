@@ -50,8 +50,7 @@ bool verifySignature(const QByteArray &publicKey, const QString &name, const QBy
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature->constData()),
                                        reinterpret_cast<const unsigned char *>(message.constData()),
                                        static_cast<unsigned long long>(message.size()),
-                                       reinterpret_cast<const unsigned char *>(publicKey.constData()))
-           == 0;
+                                       reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
 }
 
 } // namespace quorvel::update

@@ -54,8 +54,8 @@ bool isPlainFileName(const QString &name)
     if (name.isEmpty() || name.contains(QStringLiteral("..")))
         return false;
     for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control
-            || c == QChar::ReplacementCharacter)
+        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control ||
+            c == QChar::ReplacementCharacter)
             return false;
     }
     return name != QStringLiteral(".");

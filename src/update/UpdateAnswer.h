@@ -15,10 +15,10 @@ namespace quorvel {
 struct UpdateOffer
 {
     QString newestVersion;
-    QStringList updateFiles;  // in download order; the last one becomes the new executable
-    QString updateNotes;      // "" when the answer has fewer than three fields
-    QString autoStart;        // "" when the answer has fewer than four fields; "1" starts at once
-    QStringList signatures;   // base64, one per file in file order; empty when the answer has none
+    QStringList updateFiles; // in download order; the last one becomes the new executable
+    QString updateNotes;     // "" when the answer has fewer than three fields
+    QString autoStart;       // "" when the answer has fewer than four fields; "1" starts at once
+    QStringList signatures;  // base64, one per file in file order; empty when the answer has none
     QString downloadFolderUrl;
     QString windowCaption;
 };

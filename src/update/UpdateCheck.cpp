@@ -14,8 +14,7 @@ constexpr qint64 maxAnswerBytes = 64 * 1024;
 
 } // namespace
 
-UpdateCheck::UpdateCheck(UpdateSettings settings, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings))
+UpdateCheck::UpdateCheck(UpdateSettings settings, QObject *parent) : QObject(parent), m_settings(std::move(settings))
 {
     qRegisterMetaType<UpdateOffer>();
     m_thread.setObjectName(QStringLiteral("update check"));
@@ -60,7 +59,8 @@ void UpdateCheck::start()
                     offer->downloadFolderUrl = settings.downloadFolderUrl();
             }
             reply->deleteLater();
-            QMetaObject::invokeMethod(this, [this, offer] { deliver(offer); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, offer] { deliver(offer); }, Qt::QueuedConnection);
         });
     });
 }

@@ -70,10 +70,7 @@ UpdateTarget thisProgram(const QString &runDir)
 } // namespace update
 
 UpdateInstaller::UpdateInstaller(UpdateOffer offer, QByteArray publicKey, UpdateTarget target, QObject *parent)
-    : QObject(parent),
-      m_offer(std::move(offer)),
-      m_publicKey(std::move(publicKey)),
-      m_target(std::move(target)),
+    : QObject(parent), m_offer(std::move(offer)), m_publicKey(std::move(publicKey)), m_target(std::move(target)),
       m_staging(QDir(m_target.runDir).filePath(QString::fromUtf16(update::stagingFolderName)))
 {
 }
@@ -114,10 +111,10 @@ void UpdateInstaller::start()
     removeFolder(m_staging);
     const QDir runDir(m_target.runDir);
     const QString staging = QString::fromUtf16(update::stagingFolderName);
-    if (!runDir.mkdir(staging)
-        || !QFile::setPermissions(m_staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-        || !QDir(m_staging).mkdir(downloadsFolder) || !QDir(m_staging).mkdir(unpackedFolder)
-        || !QDir(m_staging).mkdir(replacedFolder))
+    if (!runDir.mkdir(staging) ||
+        !QFile::setPermissions(m_staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+        !QDir(m_staging).mkdir(downloadsFolder) || !QDir(m_staging).mkdir(unpackedFolder) ||
+        !QDir(m_staging).mkdir(replacedFolder))
         return fail(update::failedPlacing);
 
     m_index = 0;
@@ -179,8 +176,8 @@ void UpdateInstaller::onFinished()
     QNetworkReply *reply = m_reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool complete = reply->error() == QNetworkReply::NoError && status == 200
-                          && (!announced.isValid() || announced.toLongLong() == m_written);
+    const bool complete = reply->error() == QNetworkReply::NoError && status == 200 &&
+                          (!announced.isValid() || announced.toLongLong() == m_written);
     m_reply = nullptr;
     reply->deleteLater();
     if (!complete)
@@ -243,8 +240,8 @@ void UpdateInstaller::install()
         rollBack(moves);
         return fail(update::failedPlacing);
     }
-    QFile::setPermissions(newExecutable, QFile::permissions(m_target.executable) | QFile::ExeOwner
-                                             | QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(newExecutable, QFile::permissions(m_target.executable) | QFile::ExeOwner | QFile::ReadOwner |
+                                             QFile::WriteOwner);
 
     update::RestartPlan plan;
     plan.processId = m_target.processId;

@@ -18,9 +18,9 @@ namespace quorvel {
 // Where an update goes.
 struct UpdateTarget
 {
-    QString runDir;          // the files of the update are placed here
-    QString executable;      // the program's executable, replaced by the update's last file
-    qint64 processId = 0;    // the program that ends before its executable is replaced
+    QString runDir;                                  // the files of the update are placed here
+    QString executable;                              // the program's executable, replaced by the update's last file
+    qint64 processId = 0;                            // the program that ends before its executable is replaced
     qint64 maxFileBytes = qint64(256) * 1024 * 1024; // per downloaded file and per archive entry
 };
 

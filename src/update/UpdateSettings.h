@@ -11,8 +11,8 @@ class IniFile;
 // Where updates come from and who must have signed them.
 struct UpdateSettings
 {
-    QString server;         // scheme and host, for example "http://updates.example.com"
-    QByteArray publicKey;   // Ed25519, 32 bytes
+    QString server;       // scheme and host, for example "http://updates.example.com"
+    QByteArray publicKey; // Ed25519, 32 bytes
     QString currentVersion;
 
     // Without a server or a valid public key nothing is checked.

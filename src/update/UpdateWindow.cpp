@@ -39,10 +39,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text, Q
 
 UpdateWindow::UpdateWindow(UpdateOffer offer, QByteArray publicKey, UpdateTarget target,
                            std::function<void()> endProgram, QWidget *parent)
-    : QDialog(parent),
-      m_offer(std::move(offer)),
-      m_publicKey(std::move(publicKey)),
-      m_target(std::move(target)),
+    : QDialog(parent), m_offer(std::move(offer)), m_publicKey(std::move(publicKey)), m_target(std::move(target)),
       m_endProgram(std::move(endProgram))
 {
     setWindowTitle(m_offer.windowCaption);
@@ -136,15 +133,15 @@ void startUpdateCheck(const IniFile &ini, const QString &runDir, QObject *owner)
     if (!settings.enabled())
         return;
     auto *check = new UpdateCheck(settings, owner);
-    QObject::connect(check, &UpdateCheck::offerFound, owner, [owner, runDir, key = settings.publicKey](
-                                                                  const UpdateOffer &offer) {
-        auto *window = new UpdateWindow(offer, key, update::thisProgram(runDir), [] { QCoreApplication::exit(0); });
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        // The main window alone decides when the program ends.
-        window->setAttribute(Qt::WA_QuitOnClose, false);
-        QObject::connect(owner, &QObject::destroyed, window, [window] { delete window; });
-        window->show();
-    });
+    QObject::connect(
+        check, &UpdateCheck::offerFound, owner, [owner, runDir, key = settings.publicKey](const UpdateOffer &offer) {
+            auto *window = new UpdateWindow(offer, key, update::thisProgram(runDir), [] { QCoreApplication::exit(0); });
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            // The main window alone decides when the program ends.
+            window->setAttribute(Qt::WA_QuitOnClose, false);
+            QObject::connect(owner, &QObject::destroyed, window, [window] { delete window; });
+            window->show();
+        });
     check->start();
 }
 

@@ -1,15 +1,15 @@
 #include "wages/WageComputation.h"
 
-#include "context/AppContext.h"
-#include "context/AppState.h"
+#include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
 #include "context/Prompter.h"
-#include "common/Numbers.h"
-#include "grid/GridModel.h"
 #include "db/Database.h"
-#include "sheets/RecordGrid.h"
 #include "db/SheetSchema.h"
+#include "grid/GridModel.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::wages {
 namespace {
@@ -109,7 +109,7 @@ void computeAll(Database &db, const QString &table, const RecordCondition &perio
             ? QStringLiteral("(SELECT MIN(f.%1) FROM %2 AS f WHERE f.%3 = r.%3)").arg(idColumn, table, nameColumn)
             : QStringLiteral("MIN(r.%1)").arg(idColumn);
     const QString sql = QStringLiteral("SELECT r.%1%2, %3 AS first_record FROM %4 AS r NOT INDEXED%5 GROUP BY r.%1 "
-                                           "ORDER BY first_record")
+                                       "ORDER BY first_record")
                             .arg(nameColumn, sumsSql(QStringLiteral("r")), firstRecord, table, where->sql);
     Recordset *records = db.query(sql, where->values);
     if (!records)
@@ -204,8 +204,8 @@ QString periodText(const RecordCondition &period)
     return optionalPart(period.year, u"年") + optionalPart(period.month, u"月") + optionalPart(period.day, u"日");
 }
 
-WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period,
-                       const QString &employee, const WageRates &rates)
+WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
+                       const WageRates &rates)
 {
     WageTable table;
     if (rates.piecesPerUnit == 0.0) {

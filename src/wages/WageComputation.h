@@ -83,8 +83,8 @@ struct WageTable
 // out the pay. employee is allEmployees or one name. With allEmployees the rows come in the
 // order of each employee's first record in the sheet; an employee without records in the
 // period gets no row, and a year, month or day that is not a whole number gives no rows.
-WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period,
-                       const QString &employee, const WageRates &rates);
+WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
+                       const WageRates &rates);
 
 // Lays the grid out with the wage columns and shows the rows from row 1 on; rows below stay empty.
 void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table);

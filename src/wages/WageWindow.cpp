@@ -7,14 +7,13 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-#include "context/AppContext.h"
 #include "common/Clock.h"
 #include "common/DateChoices.h"
+#include "context/AppContext.h"
 
 namespace quorvel {
 
-WageWindow::WageWindow(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_ini(ctx.ini())
+WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx), m_ini(ctx.ini())
 {
     setWindowTitle(QStringLiteral("计算工资"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,8 +40,8 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent)
         return box;
     };
     // Only the characters of a real number, full-width ones too; a stored text is shown as it is.
-    auto *numberCharacters = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9０-９+＋\\-－.．eEｅＥ]*")), this);
+    auto *numberCharacters =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9０-９+＋\\-－.．eEｅＥ]*")), this);
     auto edit = [this, numberCharacters](const char16_t *name, int x, int y) {
         auto *box = new QLineEdit(this);
         box->setObjectName(QString::fromUtf16(name));

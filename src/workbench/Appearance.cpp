@@ -1,8 +1,8 @@
 #include "workbench/Appearance.h"
 
+#include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "common/Numbers.h"
 
 namespace quorvel::workbench {
 

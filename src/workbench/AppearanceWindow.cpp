@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "context/AppContext.h"
 #include "config/IniFile.h"
+#include "context/AppContext.h"
 #include "grid/GridModel.h"
 #include "workbench/Appearance.h"
 #include "workbench/ColourPickerWidget.h"

@@ -1,8 +1,8 @@
 #include "workbench/CellProperties.h"
 
+#include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/Prompter.h"
-#include "common/Numbers.h"
 
 namespace quorvel::workbench {
 

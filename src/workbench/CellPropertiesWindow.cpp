@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "context/AppContext.h"
 #include "common/Numbers.h"
+#include "context/AppContext.h"
 #include "workbench/CellProperties.h"
 #include "workbench/ColourPickerWidget.h"
 

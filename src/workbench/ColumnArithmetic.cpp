@@ -1,9 +1,9 @@
 #include "workbench/ColumnArithmetic.h"
 
+#include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
-#include "common/Numbers.h"
 #include "grid/GridModel.h"
 
 namespace quorvel::workbench {

@@ -4,10 +4,10 @@
 #include <limits>
 #include <optional>
 
+#include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
-#include "common/Numbers.h"
 #include "grid/GridModel.h"
 
 namespace quorvel::workbench {

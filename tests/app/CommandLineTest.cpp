@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "wages/WageRecords.h"
 #include "Workspace.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "db/SheetSchema.h"
 #include "wages/WageComputation.h"
+#include "wages/WageRecords.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -63,7 +63,8 @@ protected:
     CommandLine()
     {
         m_ok = makeWageDatabase(file(), QStringLiteral("十月"), QStringLiteral("pw"),
-                                {worker(QStringLiteral("甲"), 10, 8, 1), worker(QStringLiteral("Smith, \"J\""), 10, 7.5, 0),
+                                {worker(QStringLiteral("甲"), 10, 8, 1),
+                                 worker(QStringLiteral("Smith, \"J\""), 10, 7.5, 0),
                                  worker(QStringLiteral("甲"), 10, 8, 0.5), worker(QStringLiteral("乙"), 9, 8, 0)});
         Database db;
         m_ok = m_ok && db.openDatabase(file(), QStringLiteral("pw")) &&
@@ -84,8 +85,8 @@ protected:
 TEST_F(CommandLine, SheetsPrintsOneNamePerLine)
 {
     ASSERT_TRUE(m_ok);
-    const Outcome run = runQuorvel({QStringLiteral("sheets"), QStringLiteral("--db"), file(), QStringLiteral("--password-stdin")},
-                            "pw\n");
+    const Outcome run = runQuorvel(
+        {QStringLiteral("sheets"), QStringLiteral("--db"), file(), QStringLiteral("--password-stdin")}, "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("十月\r\n\"a,b\"\r\n"));
 }
@@ -93,9 +94,10 @@ TEST_F(CommandLine, SheetsPrintsOneNamePerLine)
 TEST_F(CommandLine, RecordsPrintsTheRecordViewOfTheCondition)
 {
     ASSERT_TRUE(m_ok);
-    const Outcome run = runQuorvel({QStringLiteral("records"), QStringLiteral("--db"), file(), QStringLiteral("--sheet"),
-                             QStringLiteral("十月"), QStringLiteral("--month=10"), QStringLiteral("--password-stdin")},
-                            "pw\n");
+    const Outcome run =
+        runQuorvel({QStringLiteral("records"), QStringLiteral("--db"), file(), QStringLiteral("--sheet"),
+                    QStringLiteral("十月"), QStringLiteral("--month=10"), QStringLiteral("--password-stdin")},
+                   "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("编号,姓名,日期,正班工时,加班工时,件数,旷工天数,迟到分钟,请假天数\r\n"
                                       "1,甲,2012年10月1日,8,1,0,0,0,\r\n"
@@ -112,12 +114,12 @@ TEST_F(CommandLine, WagesPrintsTheTableTheGridShows)
     config::write(ini, config::overtimeRate, QStringLiteral("99"));
     const QByteArray iniBefore = readAll(ws.state.iniPath);
 
-    const Outcome run = runQuorvel({QStringLiteral("wages"), QStringLiteral("--db"), file(), QStringLiteral("--sheet"),
-                             QStringLiteral("十月"), QStringLiteral("--year"), QStringLiteral("2012"),
-                             QStringLiteral("--month"), QStringLiteral("10"), QStringLiteral("--rates"),
-                             QStringLiteral("jiaban=15"), QStringLiteral("--data-dir"), ws.dir.path(),
-                             QStringLiteral("--password-stdin")},
-                            "pw\n");
+    const Outcome run =
+        runQuorvel({QStringLiteral("wages"), QStringLiteral("--db"), file(), QStringLiteral("--sheet"),
+                    QStringLiteral("十月"), QStringLiteral("--year"), QStringLiteral("2012"), QStringLiteral("--month"),
+                    QStringLiteral("10"), QStringLiteral("--rates"), QStringLiteral("jiaban=15"),
+                    QStringLiteral("--data-dir"), ws.dir.path(), QStringLiteral("--password-stdin")},
+                   "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     ASSERT_TRUE(ws.db.openDatabase(file(), QStringLiteral("pw")));
@@ -125,17 +127,16 @@ TEST_F(CommandLine, WagesPrintsTheTableTheGridShows)
     wages::WageRates rates;
     rates.regularRate = 10;
     rates.overtimeRate = 15;
-    ASSERT_TRUE(wages::computeIntoGrid(
-        ws.ctx, wages::periodCondition(QStringLiteral("2012"), QStringLiteral("10"), {}),
-        QString::fromUtf16(wages::allEmployees), rates));
+    ASSERT_TRUE(wages::computeIntoGrid(ws.ctx, wages::periodCondition(QStringLiteral("2012"), QStringLiteral("10"), {}),
+                                       QString::fromUtf16(wages::allEmployees), rates));
     ws.db.closeDatabase();
     QString expected;
     for (int row = 0; row <= 2; ++row) {
         QStringList cells;
         for (int column = 0; column < 15; ++column)
             cells << ws.grid.getCell(row, column);
-        expected += cells.join(QLatin1Char(',')).replace(QStringLiteral("Smith, \"J\""),
-                                                         QStringLiteral("\"Smith, \"\"J\"\"\"")) +
+        expected += cells.join(QLatin1Char(','))
+                        .replace(QStringLiteral("Smith, \"J\""), QStringLiteral("\"Smith, \"\"J\"\"\"")) +
                     QStringLiteral("\r\n");
     }
     EXPECT_EQ(run.out, expected);
@@ -180,23 +181,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineErrors,
     testing::Values(
         ErrorCase{"wrongPassword", {QStringLiteral("sheets")}, "wrong", QStringLiteral("wrong password")},
-        ErrorCase{"missingSheet", {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("九月")}, "pw",
+        ErrorCase{"missingSheet",
+                  {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("九月")},
+                  "pw",
                   QStringLiteral("no sheet")},
-        ErrorCase{"unknownOption", {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
-                                    QStringLiteral("--colour")},
-                  "pw", QStringLiteral("colour")},
+        ErrorCase{
+            "unknownOption",
+            {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"), QStringLiteral("--colour")},
+            "pw",
+            QStringLiteral("colour")},
         ErrorCase{"monthNotAWholeNumber",
-                  {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"), QStringLiteral("--month"),
-                   QStringLiteral("ten")},
-                  "pw", QStringLiteral("--month")},
+                  {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--month"), QStringLiteral("ten")},
+                  "pw",
+                  QStringLiteral("--month")},
         ErrorCase{"unknownRate",
-                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"), QStringLiteral("--rates"),
-                   QStringLiteral("zhenban=1,bonus=2")},
-                  "pw", QStringLiteral("bonus")},
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--rates"), QStringLiteral("zhenban=1,bonus=2")},
+                  "pw",
+                  QStringLiteral("bonus")},
         ErrorCase{"zeroPiecesPerUnit",
-                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"), QStringLiteral("--rates"),
-                   QStringLiteral("jijiandanwei=0")},
-                  "pw", QStringLiteral("计件单位不能为0")},
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--rates"), QStringLiteral("jijiandanwei=0")},
+                  "pw",
+                  QStringLiteral("计件单位不能为0")},
         ErrorCase{"noDatabase", {QStringLiteral("sheets"), QStringLiteral("--no-db")}, "pw", QStringLiteral("--db")}),
     [](const testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
 

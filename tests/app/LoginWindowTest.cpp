@@ -10,11 +10,11 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "context/AppState.h"
+#include "app/LoginWindow.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "app/LoginWindow.h"
 #include "config/PasswordStore.h"
+#include "context/AppState.h"
 
 using namespace quorvel;
 
@@ -110,12 +110,11 @@ TEST_P(LoginWindowConfirm, HandsOverThePasswordAndRemembersAsTicked)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoginWindowConfirm,
-    testing::Values(
-        ConfirmCase{"tickedRemembers", {}, QStringLiteral("s3cret"), true, QStringLiteral("s3cret")},
-        ConfirmCase{"tickedReplacesWrongOne", QStringLiteral("old"), QStringLiteral("wrong"), true,
-                    QStringLiteral("wrong")},
-        ConfirmCase{"untickedForgets", QStringLiteral("old"), QStringLiteral("s3cret"), false, {}},
-        ConfirmCase{"emptyPasswordHandedOver", QStringLiteral("old"), {}, true, {}}),
+    testing::Values(ConfirmCase{"tickedRemembers", {}, QStringLiteral("s3cret"), true, QStringLiteral("s3cret")},
+                    ConfirmCase{"tickedReplacesWrongOne", QStringLiteral("old"), QStringLiteral("wrong"), true,
+                                QStringLiteral("wrong")},
+                    ConfirmCase{"untickedForgets", QStringLiteral("old"), QStringLiteral("s3cret"), false, {}},
+                    ConfirmCase{"emptyPasswordHandedOver", QStringLiteral("old"), {}, true, {}}),
     [](const testing::TestParamInfo<ConfirmCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LoginWindowTest, CancelOrTitleBarHandsOverNothing)

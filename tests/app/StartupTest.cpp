@@ -4,10 +4,10 @@
 #include <QFileInfo>
 
 #include "Workspace.h"
-#include "config/Config.h"
-#include "config/IniFile.h"
 #include "app/Startup.h"
 #include "common/Clock.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "db/RecordQuery.h"
 
 using namespace quorvel;

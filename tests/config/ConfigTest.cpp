@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "config/Config.h"
 #include "common/QStringPrinting.h"
+#include "config/Config.h"
 
 using namespace quorvel;
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "config/IniFile.h"
 #include "common/QStringPrinting.h"
+#include "config/IniFile.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>

@@ -86,22 +86,21 @@ TEST_P(GridRangeTest, FormatsAndClearsOnlyTheClippedRange)
     EXPECT_EQ(emptied, cellsOf(c.affected));
 
     grid.mergeCells(c.range);
-    const bool merges = c.affected && !(c.affected->startRow == c.affected->endRow
-                                        && c.affected->startColumn == c.affected->endColumn);
+    const bool merges =
+        c.affected && !(c.affected->startRow == c.affected->endRow && c.affected->startColumn == c.affected->endColumn);
     EXPECT_EQ(grid.merges(), merges ? std::vector<CellRange>{*c.affected} : std::vector<CellRange>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, GridRangeTest,
-    testing::Values(RangeCase{"inside", {1, 1, 2, 2}, CellRange{1, 1, 2, 2}},
-                    RangeCase{"singleCell", {0, 0, 0, 0}, CellRange{0, 0, 0, 0}},
-                    RangeCase{"pastTheEndIsClipped", {3, 2, 10, 10}, CellRange{3, 2, 4, 3}},
-                    RangeCase{"negativeStart", {-1, 0, 2, 2}, std::nullopt},
-                    RangeCase{"negativeEnd", {0, 0, 2, -1}, std::nullopt},
-                    RangeCase{"reversedRows", {3, 0, 1, 1}, std::nullopt},
-                    RangeCase{"reversedColumns", {0, 3, 1, 1}, std::nullopt},
-                    RangeCase{"whollyBelow", {7, 0, 9, 1}, std::nullopt}),
-    [](const testing::TestParamInfo<RangeCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, GridRangeTest,
+                         testing::Values(RangeCase{"inside", {1, 1, 2, 2}, CellRange{1, 1, 2, 2}},
+                                         RangeCase{"singleCell", {0, 0, 0, 0}, CellRange{0, 0, 0, 0}},
+                                         RangeCase{"pastTheEndIsClipped", {3, 2, 10, 10}, CellRange{3, 2, 4, 3}},
+                                         RangeCase{"negativeStart", {-1, 0, 2, 2}, std::nullopt},
+                                         RangeCase{"negativeEnd", {0, 0, 2, -1}, std::nullopt},
+                                         RangeCase{"reversedRows", {3, 0, 1, 1}, std::nullopt},
+                                         RangeCase{"reversedColumns", {0, 3, 1, 1}, std::nullopt},
+                                         RangeCase{"whollyBelow", {7, 0, 9, 1}, std::nullopt}),
+                         [](const testing::TestParamInfo<RangeCase> &info) { return std::string(info.param.name); });
 
 TEST(GridModelTest, CellsHoldAnyTextUnchanged)
 {
@@ -188,8 +187,8 @@ TEST(GridModelTest, InsertRowShiftsTextsFormatsMergesAndFocus)
 
 TEST(GridModelTest, InsertRowAppendsWhenThePositionIsMissingInTheHeaderOrPastTheEnd)
 {
-    for (const std::optional<int> position : {std::optional<int>(), std::optional<int>(0),
-                                              std::optional<int>(-1), std::optional<int>(4), std::optional<int>(9)}) {
+    for (const std::optional<int> position : {std::optional<int>(), std::optional<int>(0), std::optional<int>(-1),
+                                              std::optional<int>(4), std::optional<int>(9)}) {
         GridModel grid;
         fill(grid, 4, 2);
         grid.insertRow(QStringLiteral("7"), position);
@@ -252,8 +251,8 @@ TEST(GridModelTest, InsertColumnPutsTheTitleInRowZeroAndFitsItsWidth)
     grid.insertColumn(QStringLiteral("考勤记录总表名称"), 1);
 
     EXPECT_EQ(grid.columnCount(), 4);
-    EXPECT_EQ(rowTexts(grid, 0), (QStringList{cellName(0, 0), QStringLiteral("考勤记录总表名称"), cellName(0, 1),
-                                               cellName(0, 2)}));
+    EXPECT_EQ(rowTexts(grid, 0),
+              (QStringList{cellName(0, 0), QStringLiteral("考勤记录总表名称"), cellName(0, 1), cellName(0, 2)}));
     EXPECT_EQ(rowTexts(grid, 2), (QStringList{cellName(2, 0), {}, cellName(2, 1), cellName(2, 2)}));
     EXPECT_EQ(grid.columnWidth(1), 8 + 14 * 8);
     EXPECT_EQ(grid.columnWidth(2), 99);

@@ -96,9 +96,8 @@ TEST_F(GridViewTest, EditingRaisesStartWithTheOldTextAndFinishWithTheNew)
                       .arg(grid.focusColumn())
                       .arg(grid.getCell(grid.focusRow(), grid.focusColumn()));
     });
-    QObject::connect(&grid, &GridModel::editFinished, [&] {
-        events << QStringLiteral("finished %1").arg(grid.getCell(2, 3));
-    });
+    QObject::connect(&grid, &GridModel::editFinished,
+                     [&] { events << QStringLiteral("finished %1").arg(grid.getCell(2, 3)); });
 
     const QModelIndex cell = view.model()->index(1, 2);
     view.setCurrentIndex(cell);

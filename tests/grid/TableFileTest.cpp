@@ -37,19 +37,19 @@ QJsonObject snapshot(const GridModel &grid)
     QJsonArray merges;
     for (const CellRange &m : grid.merges())
         merges.append(QJsonArray{m.startRow, m.startColumn, m.endRow, m.endColumn});
-    return QJsonObject{{QStringLiteral("rows"), grid.rowCount()},
-                       {QStringLiteral("columns"), grid.columnCount()},
-                       {QStringLiteral("headerRows"), grid.headerRowCount()},
-                       {QStringLiteral("headerColumns"), grid.headerColumnCount()},
-                       {QStringLiteral("rowHeight"), grid.rowHeight()},
-                       {QStringLiteral("lineWidth"), grid.gridLineWidth()},
-                       {QStringLiteral("colours"),
-                        QJsonArray{qint64(grid.gridLineColour()), qint64(grid.gridBackColour()),
-                                   qint64(grid.gridTextColour()), qint64(grid.headerBackColour())}},
-                       {QStringLiteral("cells"), cells},
-                       {QStringLiteral("widths"), widths},
-                       {QStringLiteral("formats"), formats},
-                       {QStringLiteral("merges"), merges}};
+    return QJsonObject{
+        {QStringLiteral("rows"), grid.rowCount()},
+        {QStringLiteral("columns"), grid.columnCount()},
+        {QStringLiteral("headerRows"), grid.headerRowCount()},
+        {QStringLiteral("headerColumns"), grid.headerColumnCount()},
+        {QStringLiteral("rowHeight"), grid.rowHeight()},
+        {QStringLiteral("lineWidth"), grid.gridLineWidth()},
+        {QStringLiteral("colours"), QJsonArray{qint64(grid.gridLineColour()), qint64(grid.gridBackColour()),
+                                               qint64(grid.gridTextColour()), qint64(grid.headerBackColour())}},
+        {QStringLiteral("cells"), cells},
+        {QStringLiteral("widths"), widths},
+        {QStringLiteral("formats"), formats},
+        {QStringLiteral("merges"), merges}};
 }
 
 void buildSample(GridModel &grid)
@@ -145,7 +145,8 @@ TEST(TableFileTest, ReadsTheSameTableInAnyJsonForm)
     buildSample(sample);
     ASSERT_TRUE(tablefile::saveToFile(sample, path));
     QJsonObject root = QJsonDocument::fromJson(readAll(path)).object();
-    root.insert(QStringLiteral("comment"), QJsonArray{QJsonObject{{QStringLiteral("a"), QJsonArray{1.5, true, QJsonValue()}}}});
+    root.insert(QStringLiteral("comment"),
+                QJsonArray{QJsonObject{{QStringLiteral("a"), QJsonArray{1.5, true, QJsonValue()}}}});
     QByteArray indented = QJsonDocument(root).toJson(QJsonDocument::Indented);
     indented.replace("\"张三\"", "\"\\u5F20\\u4e09\"");
     writeAll(path, indented);
@@ -243,12 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
                        QByteArray bad = good;
                        return bad.insert(1, "\"deep\":" + QByteArray(200, '[') + QByteArray(200, ']') + ",");
                    }},
-        BrokenCase{"wrongFormatName",
-                   [](const QByteArray &good) { return withValue(good, QStringLiteral("format"), QStringLiteral("other")); }},
+        BrokenCase{
+            "wrongFormatName",
+            [](const QByteArray &good) { return withValue(good, QStringLiteral("format"), QStringLiteral("other")); }},
         BrokenCase{"newerVersion",
                    [](const QByteArray &good) { return withValue(good, QStringLiteral("version"), 2); }},
-        BrokenCase{"countAsText",
-                   [](const QByteArray &good) { return withValue(good, QStringLiteral("rowCount"), QStringLiteral("6")); }},
+        BrokenCase{
+            "countAsText",
+            [](const QByteArray &good) { return withValue(good, QStringLiteral("rowCount"), QStringLiteral("6")); }},
         BrokenCase{"tooManyRows",
                    [](const QByteArray &good) { return withValue(good, QStringLiteral("rowCount"), 2'000'001); }},
         BrokenCase{"tooManyColumns",
@@ -259,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         BrokenCase{"cellRowOutOfRange",
                    [](const QByteArray &good) {
-                       return withValue(good, QStringLiteral("cells"), QJsonArray{QJsonArray{6, QJsonArray{QStringLiteral("x")}}});
+                       return withValue(good, QStringLiteral("cells"),
+                                        QJsonArray{QJsonArray{6, QJsonArray{QStringLiteral("x")}}});
                    }},
         BrokenCase{"tooManyCellsInARow",
                    [](const QByteArray &good) {
@@ -275,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"formatOutsideTheGrid",
                    [](const QByteArray &good) {
                        return withValue(good, QStringLiteral("formats"),
-                                        QJsonArray{QJsonObject{{QStringLiteral("row"), 1}, {QStringLiteral("column"), 5},
+                                        QJsonArray{QJsonObject{{QStringLiteral("row"), 1},
+                                                               {QStringLiteral("column"), 5},
                                                                {QStringLiteral("fontStyle"), 1}}});
                    }},
         BrokenCase{"mergeOutsideTheGrid",
@@ -346,33 +351,34 @@ TEST_P(FailedSaveTest, FailsAndKeepsTheOldFile)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("old.kqb")});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, FailedSaveTest,
-    testing::Values(
-        WriteBlock{"readOnlyFolder",
-                   [](const QString &folder) {
-                       QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-                       // The superuser writes into read-only folders anyway.
-                       QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
-                       if (!probe.open(QIODevice::WriteOnly))
-                           return true;
-                       probe.remove();
-                       return false;
-                   },
-                   [](const QString &folder) {
-                       QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                   }},
-        // A full disk, as far as this process can tell: writes past a few bytes fail.
-        WriteBlock{"diskFull",
-                   [](const QString &) {
-                       std::signal(SIGXFSZ, SIG_IGN);
-                       getrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
-                       rlimit limit = savedFileSizeLimit;
-                       limit.rlim_cur = 256;
-                       return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-                   },
-                   [](const QString &) {
-                       setrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
-                       std::signal(SIGXFSZ, SIG_DFL);
-                   }}),
-    [](const testing::TestParamInfo<WriteBlock> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, FailedSaveTest,
+                         testing::Values(WriteBlock{"readOnlyFolder",
+                                                    [](const QString &folder) {
+                                                        QFile::setPermissions(folder,
+                                                                              QFile::ReadOwner | QFile::ExeOwner);
+                                                        // The superuser writes into read-only folders anyway.
+                                                        QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+                                                        if (!probe.open(QIODevice::WriteOnly))
+                                                            return true;
+                                                        probe.remove();
+                                                        return false;
+                                                    },
+                                                    [](const QString &folder) {
+                                                        QFile::setPermissions(folder, QFile::ReadOwner |
+                                                                                          QFile::WriteOwner |
+                                                                                          QFile::ExeOwner);
+                                                    }},
+                                         // A full disk, as far as this process can tell: writes past a few bytes fail.
+                                         WriteBlock{"diskFull",
+                                                    [](const QString &) {
+                                                        std::signal(SIGXFSZ, SIG_IGN);
+                                                        getrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+                                                        rlimit limit = savedFileSizeLimit;
+                                                        limit.rlim_cur = 256;
+                                                        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                                                    },
+                                                    [](const QString &) {
+                                                        setrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+                                                        std::signal(SIGXFSZ, SIG_DFL);
+                                                    }}),
+                         [](const testing::TestParamInfo<WriteBlock> &info) { return std::string(info.param.name); });

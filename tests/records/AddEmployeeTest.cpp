@@ -10,10 +10,10 @@
 #include "Workspace.h"
 #include "common/Clock.h"
 #include "common/QStringPrinting.h"
+#include "db/RecordQuery.h"
 #include "records/AddEmployee.h"
 #include "records/AddEmployeeWindow.h"
 #include "sheets/RecordGrid.h"
-#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

@@ -10,14 +10,14 @@
 #include <QTreeWidget>
 
 #include "Workspace.h"
-#include "config/Config.h"
-#include "config/IniFile.h"
 #include "common/Clock.h"
 #include "common/QStringPrinting.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "db/RecordQuery.h"
 #include "records/AddHours.h"
 #include "records/AddHoursWindow.h"
 #include "sheets/RecordGrid.h"
-#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

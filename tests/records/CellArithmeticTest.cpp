@@ -2,9 +2,9 @@
 
 #include "Workspace.h"
 #include "common/QStringPrinting.h"
+#include "db/RecordQuery.h"
 #include "records/CellArithmetic.h"
 #include "sheets/RecordGrid.h"
-#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -35,8 +35,8 @@ void select(Workspace &ws, int startRow, int startColumn, int endRow, int endCol
 QStringList storedColumn(Workspace &ws, const QString &column)
 {
     QStringList texts;
-    Recordset *rows = ws.db.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID")
-                                      .arg(quoteIdentifier(column), quoteIdentifier(sheetName)));
+    Recordset *rows = ws.db.query(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(quoteIdentifier(column), quoteIdentifier(sheetName)));
     for (; rows && !rows->isEof(); rows->moveNext())
         texts << rows->readText(1);
     ws.db.closeRecordset(rows);

@@ -8,12 +8,12 @@
 #include "Workspace.h"
 #include "common/Clock.h"
 #include "common/QStringPrinting.h"
+#include "db/RecordQuery.h"
 #include "records/DateBoxesWidget.h"
 #include "records/DeleteRecords.h"
 #include "records/DeleteRecordsWindow.h"
 #include "records/Query.h"
 #include "sheets/RecordGrid.h"
-#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -120,16 +120,39 @@ TEST(DeleteRecords, DeleteWindowConditionAsksWithTheCountFirst)
     };
     const QString ask2 = QStringLiteral("确定删除2条记录吗？");
     const Case cases[] = {
-        {"this year", {}, QStringLiteral("2013"), {}, {}, true, {QStringLiteral("确定删除3条记录吗？")},
+        {"this year",
+         {},
+         QStringLiteral("2013"),
+         {},
+         {},
+         true,
+         {QStringLiteral("确定删除3条记录吗？")},
          {QStringLiteral("张三")}},
         {"answered No", {}, QStringLiteral("2013"), {}, {}, false, {QStringLiteral("确定删除3条记录吗？")}, allNames},
         {"every box empty", {}, {}, {}, {}, true, {QStringLiteral("确定删除4条记录吗？")}, {}},
-        {"a name in every year", QStringLiteral("张三"), {}, {}, {}, true, {ask2},
+        {"a name in every year",
+         QStringLiteral("张三"),
+         {},
+         {},
+         {},
+         true,
+         {ask2},
          {QStringLiteral("李四"), QStringLiteral("O'Brien")}},
-        {"name with an apostrophe", QStringLiteral("O'Brien"), QStringLiteral("2013"), QStringLiteral("05"), {}, true,
+        {"name with an apostrophe",
+         QStringLiteral("O'Brien"),
+         QStringLiteral("2013"),
+         QStringLiteral("05"),
+         {},
+         true,
          {QStringLiteral("确定删除1条记录吗？")},
          {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三")}},
-        {"one day", {}, QStringLiteral("2013"), QStringLiteral("5"), QStringLiteral("1"), true, {ask2},
+        {"one day",
+         {},
+         QStringLiteral("2013"),
+         QStringLiteral("5"),
+         QStringLiteral("1"),
+         true,
+         {ask2},
          {QStringLiteral("O'Brien"), QStringLiteral("张三")}},
         {"no match", QStringLiteral("赵六"), {}, {}, {}, true, {}, allNames},
         {"month 13", {}, {}, QStringLiteral("13"), {}, true, {}, allNames},

@@ -4,9 +4,9 @@
 
 #include "Workspace.h"
 #include "common/QStringPrinting.h"
+#include "db/RecordQuery.h"
 #include "records/GridEdit.h"
 #include "sheets/RecordGrid.h"
-#include "db/RecordQuery.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -43,9 +43,9 @@ QString stored(Workspace &ws, int id, const QString &column)
     Database check;
     if (!check.openDatabase(ws.state.dbPath, QString()))
         return QStringLiteral("<no file>");
-    Recordset *row = check.query(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
-                                     .arg(quoteIdentifier(column), quoteIdentifier(sheetName)),
-                                 {id});
+    Recordset *row = check.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(quoteIdentifier(column), quoteIdentifier(sheetName)),
+        {id});
     const QString text = row && !row->isEof() ? row->readText(1) : QStringLiteral("<none>");
     check.closeRecordset(row);
     return text;
@@ -100,7 +100,8 @@ TEST(GridEdit, EditsAreStoredOrUndoneSilently)
 
         EXPECT_EQ(ws.grid.getCell(c.row, c.column), c.keeps ? c.typed : oldText);
         if (c.keeps) {
-            EXPECT_EQ(stored(ws, c.row, column), c.column == 3 ? QString::number(c.typed.trimmed().toDouble()) : c.typed);
+            EXPECT_EQ(stored(ws, c.row, column),
+                      c.column == 3 ? QString::number(c.typed.trimmed().toDouble()) : c.typed);
             EXPECT_EQ(stored(ws, c.row + 1, column), ws.grid.getCell(c.row + 1, c.column)); // the next record untouched
         } else if (c.row != 4 && c.column != 0 && column == QStringLiteral("正班工时")) {
             EXPECT_EQ(stored(ws, c.row, column), storedBefore);

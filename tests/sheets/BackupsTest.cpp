@@ -5,11 +5,11 @@
 #include <QFileInfo>
 
 #include "Workspace.h"
+#include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "common/Clock.h"
-#include "sheets/Backups.h"
 #include "db/RecordQuery.h"
+#include "sheets/Backups.h"
 #include "sheets/SheetCommands.h"
 
 using namespace quorvel;

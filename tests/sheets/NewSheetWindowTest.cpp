@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "context/AppState.h"
 #include "config/IniFile.h"
 #include "config/PasswordStore.h"
+#include "context/AppState.h"
 #include "sheets/NewSheetWindow.h"
 
 using namespace quorvel;
@@ -120,11 +120,15 @@ const QString badName = QStringLiteral("表名不能超过64个字符，且不�
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewSheetWindowRefuses,
     testing::Values(
-        RefusedCase{"emptyName", {}, QStringLiteral("a.mdb"), QStringLiteral("请输入新表名"),
-                    MessageIcon::Information, QStringLiteral("提示：")},
+        RefusedCase{"emptyName",
+                    {},
+                    QStringLiteral("a.mdb"),
+                    QStringLiteral("请输入新表名"),
+                    MessageIcon::Information,
+                    QStringLiteral("提示：")},
         RefusedCase{"nameTooLong", QString(65, u'表'), QStringLiteral("a.mdb"), badName, MessageIcon::Warning, {}},
-        RefusedCase{"controlCharacter", QStringLiteral("三\t月"), QStringLiteral("a.mdb"), badName,
-                    MessageIcon::Warning, {}},
+        RefusedCase{
+            "controlCharacter", QStringLiteral("三\t月"), QStringLiteral("a.mdb"), badName, MessageIcon::Warning, {}},
         RefusedCase{"emptyPath", QStringLiteral("三月"), {}, QStringLiteral("请输入库路径"), MessageIcon::Warning, {}}),
     [](const testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
 
@@ -155,8 +159,8 @@ TEST_F(NewSheetWindowTest, BrowseTakesTheChosenFileAndCancelKeepsThePath)
     click(w, QStringLiteral("按钮3"));
     EXPECT_EQ(box(w, QStringLiteral("编辑框3"))->text(), path(QStringLiteral("chosen.mdb")));
 
-    EXPECT_EQ(m_prompter.fileTitles, (std::vector<QString>{QStringLiteral("选择考勤数据库"),
-                                                           QStringLiteral("选择考勤数据库")}));
+    EXPECT_EQ(m_prompter.fileTitles,
+              (std::vector<QString>{QStringLiteral("选择考勤数据库"), QStringLiteral("选择考勤数据库")}));
 }
 
 } // namespace

@@ -54,9 +54,15 @@ TEST(RecordView, LoadShowsValuesInTheirFormatsAndLeavesLaterRowsEmpty)
 
     recordview::loadQuery(ws.ctx, RecordQuery{QStringLiteral("表"), {}});
 
-    const QStringList expected{QStringLiteral("1"),   QStringLiteral("甲"),              QStringLiteral("2026年1月2日"),
-                               QStringLiteral("8"),   QStringLiteral("0.3333333333333"), QString(),
-                               QStringLiteral("0.1"), QStringLiteral("0"),               QStringLiteral("1.5")};
+    const QStringList expected{QStringLiteral("1"),
+                               QStringLiteral("甲"),
+                               QStringLiteral("2026年1月2日"),
+                               QStringLiteral("8"),
+                               QStringLiteral("0.3333333333333"),
+                               QString(),
+                               QStringLiteral("0.1"),
+                               QStringLiteral("0"),
+                               QStringLiteral("1.5")};
     for (int c = 0; c < 9; ++c)
         EXPECT_EQ(ws.grid.getCell(1, c), expected[c]) << c;
     EXPECT_EQ(ws.grid.getCell(2, 1), QString());

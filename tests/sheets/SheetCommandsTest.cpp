@@ -94,8 +94,7 @@ TEST(SheetCommands, CreateSheetInExistingFileNeverTouchesItOnFailure)
 TEST(SheetCommands, NewFileThatCannotBeMadeIsReported)
 {
     Workspace ws;
-    ws.modals.newSheets.push_back(
-        {QStringLiteral("表"), QString(), ws.path(QStringLiteral("no/such/folder/x.mdb"))});
+    ws.modals.newSheets.push_back({QStringLiteral("表"), QString(), ws.path(QStringLiteral("no/such/folder/x.mdb"))});
     sheets::newSheet(ws.ctx);
     ASSERT_EQ(ws.prompter.messages.size(), 1u);
     EXPECT_EQ(ws.prompter.messages[0].text, QStringLiteral("创建新数据库失败！"));

@@ -38,7 +38,8 @@ TEST(RestartScript, BatchWaitsForThisProcessAndQuotesEveryPath)
     const QString fresh = QStringLiteral("\"C:\\Program Files\\考勤 100%%\\quorvel.exe.new\"");
     const qsizetype aside = text.indexOf(QStringLiteral("move /y ") + exe + u' ' + old);
     const qsizetype over = text.indexOf(QStringLiteral("move /y ") + fresh + u' ' + exe);
-    const qsizetype start = text.indexOf(QStringLiteral("start \"\" /d \"D:\\.\" ") + exe + QStringLiteral(" --data-dir \"D:\\.\""));
+    const qsizetype start =
+        text.indexOf(QStringLiteral("start \"\" /d \"D:\\.\" ") + exe + QStringLiteral(" --data-dir \"D:\\.\""));
     const qsizetype drop = text.indexOf(QStringLiteral("del ") + old);
     EXPECT_GE(aside, 0);
     EXPECT_GT(over, aside);
@@ -61,8 +62,9 @@ TEST(RestartScript, ShellScriptQuotesPathsWithQuotesAndSpaces)
     // The shell reads the assignments back exactly, without running the rest.
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("eval \"$(sed -n '/^pid=/,/^self=/p' \"$0\")\"; "
-                                                      "printf '%s\\n' \"$pid\" \"$exe\" \"$new\" \"$old\" \"$dir\" \"$self\""),
+                {QStringLiteral("-c"),
+                 QStringLiteral("eval \"$(sed -n '/^pid=/,/^self=/p' \"$0\")\"; "
+                                "printf '%s\\n' \"$pid\" \"$exe\" \"$new\" \"$old\" \"$dir\" \"$self\""),
                  path});
     ASSERT_TRUE(shell.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),

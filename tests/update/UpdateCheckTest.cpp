@@ -66,8 +66,7 @@ const AnswerCase answers[] = {
      Expected{t(u"1.2.0.0"), {t(u"a.zip"), {}, t(u"quorvel")}, {}, {}, {}}},
     {"TrailingBarAddsNoField", "1.2.0.0|quorvel|n|0|", Expected{t(u"1.2.0.0"), {t(u"quorvel")}, t(u"n"), t(u"0"), {}}},
     {"EmptyNotesAndFlag", "1.2.0.0|quorvel||", Expected{t(u"1.2.0.0"), {t(u"quorvel")}, {}, {}, {}}},
-    {"CrLfAtTheEndStaysInTheLastFile", "1.2.0.0|quorvel\r\n",
-     Expected{t(u"1.2.0.0"), {t(u"quorvel\r\n")}, {}, {}, {}}},
+    {"CrLfAtTheEndStaysInTheLastFile", "1.2.0.0|quorvel\r\n", Expected{t(u"1.2.0.0"), {t(u"quorvel\r\n")}, {}, {}, {}}},
     {"BarInsideAGbkCharacter", "1.2.0.0|quorvel|a" + gbkWithBar + "b|0",
      Expected{t(u"1.2.0.0"), {t(u"quorvel")}, t(u"a") + gbk::decode(gbkWithBar) + t(u"b"), t(u"0"), {}}},
 };

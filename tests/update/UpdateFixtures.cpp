@@ -105,12 +105,11 @@ bool writeZip(const QString &path, const std::vector<std::pair<QByteArray, QByte
     bool ok = true;
     for (const auto &[name, bytes] : entries) {
         zip_fileinfo info{};
-        ok = ok
-             && zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                      Z_DEFAULT_COMPRESSION, 0)
-                    == ZIP_OK
-             && zipWriteInFileInZip(zip, bytes.constData(), static_cast<unsigned>(bytes.size())) == ZIP_OK
-             && zipCloseFileInZip(zip) == ZIP_OK;
+        ok = ok &&
+             zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+             zipWriteInFileInZip(zip, bytes.constData(), static_cast<unsigned>(bytes.size())) == ZIP_OK &&
+             zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }

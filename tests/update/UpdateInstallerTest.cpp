@@ -89,7 +89,8 @@ struct Refusal
     const char *name;
     const char16_t *message;
     // Prepares the server and gives the files and signatures offered.
-    std::function<std::pair<QStringList, QStringList>(UpdateRefusals &, test::UpdateServer &, const test::Signer &)> offer;
+    std::function<std::pair<QStringList, QStringList>(UpdateRefusals &, test::UpdateServer &, const test::Signer &)>
+        offer;
 };
 
 void PrintTo(const Refusal &r, std::ostream *out)
@@ -114,7 +115,9 @@ std::pair<QStringList, QStringList> unsafeName(const QString &name, test::Update
 
 const Refusal refusals[] = {
     {"Unsigned", update::failedUnsigned,
-     [](auto &, auto &, auto &) { return std::pair{QStringList{readme, program}, QStringList{}}; }},
+     [](auto &, auto &, auto &) {
+         return std::pair{QStringList{readme, program}, QStringList{}};
+     }},
     {"OneSignatureForTwoFiles", update::failedUnsigned,
      [](auto &, auto &server, auto &signer) {
          return std::pair{QStringList{readme, program}, signer.sign({server.filePath(readme)})};
@@ -122,7 +125,8 @@ const Refusal refusals[] = {
     {"SignedByAnotherKey", update::failedSignature,
      [](auto &, auto &server, auto &) {
          const test::Signer stranger;
-         return std::pair{QStringList{readme, program}, stranger.sign({server.filePath(readme), server.filePath(program)})};
+         return std::pair{QStringList{readme, program},
+                          stranger.sign({server.filePath(readme), server.filePath(program)})};
      }},
     {"SignatureOfAnotherFile", update::failedSignature,
      [](auto &, auto &server, auto &signer) {
@@ -138,18 +142,22 @@ const Refusal refusals[] = {
     {"TruncatedDownload", update::failedDownload,
      [](auto &, auto &server, auto &signer) {
          server.announceLength(program, 5000);
-         return std::pair{QStringList{readme, program}, signer.sign({server.filePath(readme), server.filePath(program)})};
+         return std::pair{QStringList{readme, program},
+                          signer.sign({server.filePath(readme), server.filePath(program)})};
      }},
     {"OversizedFile", update::failedTooLarge,
      [](auto &, auto &server, auto &signer) {
          server.announceLength(readme, qint64(300) * 1024 * 1024);
-         return std::pair{QStringList{readme, program}, signer.sign({server.filePath(readme), server.filePath(program)})};
+         return std::pair{QStringList{readme, program},
+                          signer.sign({server.filePath(readme), server.filePath(program)})};
      }},
     {"ParentFolder", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"../x"), s, k); }},
-    {"ParentFolderWindows", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"..\\x"), s, k); }},
+    {"ParentFolderWindows", update::failedUnsafeName,
+     [](auto &, auto &s, auto &k) { return unsafeName(t(u"..\\x"), s, k); }},
     {"AbsolutePath", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"/abs"), s, k); }},
     {"DriveLetter", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"C:x"), s, k); }},
-    {"LineBreakInName", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"a\nb"), s, k); }},
+    {"LineBreakInName", update::failedUnsafeName,
+     [](auto &, auto &s, auto &k) { return unsafeName(t(u"a\nb"), s, k); }},
     {"EmptyName", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(QString(), s, k); }},
     {"ArchiveEntryOutside", update::failedUnsafeName,
      [](auto &, auto &server, auto &signer) {

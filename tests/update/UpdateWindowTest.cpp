@@ -21,8 +21,7 @@ namespace {
 
 constexpr int waitMs = 15000;
 
-template <typename T>
-T *control(QWidget &w, const char16_t *name)
+template <typename T> T *control(QWidget &w, const char16_t *name)
 {
     return w.findChild<T *>(QString::fromUtf16(name));
 }
@@ -50,7 +49,8 @@ UpdateTarget target(const QString &folder)
 TEST(UpdateWindow, ShowsTheVersionAndTheNotesLineByLine)
 {
     QTemporaryDir dir;
-    UpdateWindow w(offer({QStringLiteral("quorvel")}, QStringLiteral("修复了工资\\n加快了启动")), {}, target(dir.path()), {});
+    UpdateWindow w(offer({QStringLiteral("quorvel")}, QStringLiteral("修复了工资\\n加快了启动")), {},
+                   target(dir.path()), {});
     w.show();
 
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Quorvel--自动更新"));

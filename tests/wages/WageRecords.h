@@ -37,8 +37,9 @@ inline bool makeWageDatabase(const QString &path, const QString &sheet, const QS
         return false;
     for (const WageRecord &r : records) {
         const bool ok = db.execute(
-            QStringLiteral("INSERT INTO %1 (姓名, 日期, 正班工时, 加班工时, 件数, 旷工天数, 迟到分钟, 请假天数, 年, 月, 日) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            QStringLiteral(
+                "INSERT INTO %1 (姓名, 日期, 正班工时, 加班工时, 件数, 旷工天数, 迟到分钟, 请假天数, 年, 月, 日) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(quoteIdentifier(sheet)),
             {r.name, dateText(r.year, r.month, r.day), r.regular, r.overtime, r.pieces, r.absence, r.late,
              r.leave ? QVariant(*r.leave) : QVariant(), r.year, r.month, r.day});

@@ -8,9 +8,9 @@
 
 #include "WageRecords.h"
 #include "Workspace.h"
+#include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "common/Clock.h"
 #include "wages/WageWindow.h"
 
 using namespace quorvel;
@@ -79,12 +79,13 @@ TEST(WageWindow, ComputesLastMonthIntoTheGridAndSavesTheRatesWhenClosed)
             cells << ws.grid.getCell(row, column);
         shown << cells.join(QLatin1Char('|'));
     }
-    EXPECT_EQ(shown, (QStringList{
-                         QStringLiteral("编号|姓名|日期|正班工时|加班工时|件数|旷工天数|迟到分钟|请假天数||正班工资(元)|"
-                                        "加班工资(元)|计件工资(元)|扣除工资(元)|总工资(元)"),
-                         QStringLiteral("1|甲|2013年2月|15.5|0|30|0|0|0||155|0|11.25|0|166.25"),
-                         QStringLiteral("2|乙|2013年2月|4|0|0|0|0|0||40|0|0|0|40"),
-                     }));
+    EXPECT_EQ(shown,
+              (QStringList{
+                  QStringLiteral("编号|姓名|日期|正班工时|加班工时|件数|旷工天数|迟到分钟|请假天数||正班工资(元)|"
+                                 "加班工资(元)|计件工资(元)|扣除工资(元)|总工资(元)"),
+                  QStringLiteral("1|甲|2013年2月|15.5|0|30|0|0|0||155|0|11.25|0|166.25"),
+                  QStringLiteral("2|乙|2013年2月|4|0|0|0|0|0||40|0|0|0|40"),
+              }));
 
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("按钮2")), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,9 +2,9 @@
 
 #include "TestSupport.h"
 #include "Workspace.h"
+#include "common/QStringPrinting.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "common/QStringPrinting.h"
 #include "workbench/Appearance.h"
 #include "workbench/CellProperties.h"
 

@@ -10,9 +10,9 @@
 #include <QTest>
 
 #include "Workspace.h"
+#include "common/QStringPrinting.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
-#include "common/QStringPrinting.h"
 #include "workbench/Appearance.h"
 #include "workbench/AppearanceWindow.h"
 #include "workbench/CellPropertiesWindow.h"
