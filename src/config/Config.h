@@ -22,7 +22,6 @@ struct Key
 inline constexpr Key currentDatabase{sectionGeneral, u"dangqianku", u""}; // default: run directory + ygkqsj.mdb
 inline constexpr Key currentSheet{sectionGeneral, u"dangqianbiao", u""};
 inline constexpr Key skin{sectionGeneral, u"pifu", u"3"};
-inline constexpr Key skinForCommands{sectionGeneral, u"pifu", u"15"};
 inline constexpr Key regularHours{sectionGeneral, u"zhenbanGS", u"0"};
 inline constexpr Key overtimeHours{sectionGeneral, u"jiabanGS", u"0"};
 inline constexpr Key pieces{sectionGeneral, u"jianshu", u"0"};

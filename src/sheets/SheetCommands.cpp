@@ -41,15 +41,13 @@ bool openCurrent(AppContext &ctx, const QString &path, const QString &password)
     return true;
 }
 
-QStringList listCurrentSheets(AppContext &ctx, const QString &password, QString *usedPassword)
+QStringList listCurrentSheets(AppContext &ctx, const QString &password)
 {
     ctx.db.closeDatabase();
     const QString used = password.isEmpty() ? rememberedPassword(ctx, ctx.state.dbPath) : password;
     QStringList names;
     dbfiles::listSheets(ctx.state.dbPath, used, names);
     openCurrent(ctx, ctx.state.dbPath, used);
-    if (usedPassword)
-        *usedPassword = used;
     return names;
 }
 

@@ -14,8 +14,8 @@ namespace sheets {
 bool openCurrent(AppContext &ctx, const QString &path, const QString &password);
 
 // The sheets of the current database, the connection reopened on it. An empty password means
-// the one remembered for the database. The password used is handed back.
-QStringList listCurrentSheets(AppContext &ctx, const QString &password, QString *usedPassword = nullptr);
+// the one remembered for the database.
+QStringList listCurrentSheets(AppContext &ctx, const QString &password);
 
 // Makes the sheet table, in a new file or in the existing one. Ends with no connection open.
 bool createSheet(AppContext &ctx, const QString &path, const QString &sheetName, const QString &password,

@@ -78,10 +78,14 @@ QColor colour(Rgb rgb)
     return QColor::fromRgb(QRgb(rgb));
 }
 
+// With nothing stored, stepping counts from the last skin while start-up shows its own default.
+constexpr char16_t unstoredSkinWhenStepping[] = u"15";
+
 // The stored skin as the menus read it; a text that is no number counts as 0.
 qint64 storedSkin(const IniFile &ini)
 {
-    const qint64 n = numbers::textToInteger(config::read(ini, config::skinForCommands));
+    const qint64 n =
+        numbers::textToInteger(config::read(ini, config::skin, QString::fromUtf16(unstoredSkinWhenStepping)));
     // Far-off numbers stay far off without overflowing when stepped.
     return std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
@@ -90,7 +94,7 @@ void finishStep(AppContext &ctx, qint64 n, const SkinApplier &applySkin)
 {
     if (applySkin && isSkin(static_cast<int>(n)))
         applySkin(static_cast<int>(n));
-    config::write(ctx.ini(), config::skinForCommands, QString::number(n));
+    config::write(ctx.ini(), config::skin, QString::number(n));
 }
 
 } // namespace

@@ -21,7 +21,6 @@ protected:
 TEST_F(ConfigTest, MissingKeysGiveTheTablesDefaults)
 {
     EXPECT_EQ(config::read(ini, config::skin), u"3");
-    EXPECT_EQ(config::read(ini, config::skinForCommands), u"15");
     EXPECT_EQ(config::read(ini, config::piecesPerUnit), u"1");
     EXPECT_EQ(config::read(ini, config::regularHours), u"0");
     EXPECT_EQ(config::read(ini, config::showHeaderRow), u"真");
@@ -36,9 +35,7 @@ TEST_F(ConfigTest, WrittenValuesAreReadBackUnderTheirSections)
     ASSERT_TRUE(config::write(ini, config::showHeaderColumn, QString::fromUtf16(config::falseText)));
     ASSERT_TRUE(config::writePasswordEntry(ini, QStringLiteral("ygkqsj"), QStringLiteral("marker")));
 
-    // One key, two defaults: both readers see the stored value.
     EXPECT_EQ(config::read(ini, config::skin), u"0");
-    EXPECT_EQ(config::read(ini, config::skinForCommands), u"0");
     EXPECT_EQ(config::read(ini, config::showHeaderColumn), u"假");
     EXPECT_EQ(config::readPasswordEntry(ini, QStringLiteral("YGKQSJ")), u"marker");
 

@@ -72,7 +72,7 @@ TEST_P(SkinSteps, StoreNumberShowMessageApplySkin)
     Workspace ws;
     const IniFile ini(ws.state.iniPath);
     if (c.stored) {
-        ASSERT_TRUE(config::write(ini, config::skinForCommands, QString::fromUtf16(*c.stored)));
+        ASSERT_TRUE(config::write(ini, config::skin, QString::fromUtf16(*c.stored)));
     }
     const int onScreen = 7;
     skins::applySkin(onScreen);
@@ -87,7 +87,7 @@ TEST_P(SkinSteps, StoreNumberShowMessageApplySkin)
     else
         skins::previousSkin(ws.ctx, apply);
 
-    EXPECT_EQ(config::read(ini, config::skinForCommands), QString::fromUtf16(c.storedAfter));
+    EXPECT_EQ(config::read(ini, config::skin), QString::fromUtf16(c.storedAfter));
     if (c.message) {
         ASSERT_EQ(ws.prompter.messages.size(), 1u);
         EXPECT_EQ(ws.prompter.messages[0].text, QStringLiteral("目前为无皮肤状态，重起软件后生效。"));
