@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 
+#include "common/Logging.h"
 #include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -154,7 +155,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const QCommandLineOption day(QStringLiteral("day"), QString(), QStringLiteral("D"));
     const QCommandLineOption employee(QStringLiteral("employee"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption rates(QStringLiteral("rates"), QString(), QStringLiteral("KEY=VALUE,..."));
-    parser.addOptions({db, passwordStdin, dataDir});
+    const QCommandLineOption verbose(QStringLiteral("verbose"));
+    parser.addOptions({db, passwordStdin, dataDir, verbose});
     if (records || wage)
         parser.addOptions({sheet, year, month, day});
     if (records)
@@ -164,6 +166,9 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
 
     if (!parser.parse(arguments))
         return fail(err, parser.errorText());
+    // The command's own one-line message says what failed; the engine's words only with --verbose.
+    logging::setVerbose(parser.isSet(verbose));
+    logging::setQuiet(!parser.isSet(verbose));
     if (parser.positionalArguments().size() != 1)
         return fail(err, QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().value(1)));
     if (!parser.isSet(db))

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sqlcipher/sqlite3.h>
 
+#include "common/Logging.h"
 #include "common/Numbers.h"
 
 namespace quorvel {
@@ -18,6 +20,16 @@ constexpr int undeclaredType = -1;
 QString engineMessage(sqlite3 *db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// The statement's text for the log, shortened; values are bound and never part of it.
+QString statementForLog(const QString &sql)
+{
+    constexpr int longest = 200;
+    QString text = sql.simplified();
+    if (text.size() > longest)
+        text = text.left(longest) + QStringLiteral("…");
+    return text;
 }
 
 // The column's type from its declared type; undeclared columns (expressions) go by the
@@ -203,7 +215,7 @@ int Recordset::step()
     const int rc = sqlite3_step(m_statement);
     m_eof = rc != SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && m_owner)
-        m_owner->m_lastError = engineMessage(sqlite3_db_handle(m_statement));
+        m_owner->fail(engineMessage(sqlite3_db_handle(m_statement)), QString::fromUtf8(sqlite3_sql(m_statement)));
     return rc;
 }
 
@@ -375,6 +387,7 @@ bool Database::openDatabase(const QString &path, const QString &password, OpenMo
     sqlite3 *db = openKeyedConnection(path, password, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &error);
     if (!db) {
         m_lastError = error;
+        qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << error;
         return false;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -382,7 +395,7 @@ bool Database::openDatabase(const QString &path, const QString &password, OpenMo
     // transaction is open is a whole database. A reader commits nothing.
     if (!readOnly && (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
                       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)) {
-        m_lastError = engineMessage(db);
+        fail(engineMessage(db), QStringLiteral("PRAGMA journal_mode/synchronous"));
         sqlite3_close(db);
         return false;
     }
@@ -415,7 +428,7 @@ bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_s
 {
     *statement = nullptr;
     if (!m_db) {
-        m_lastError = QStringLiteral("no database is open");
+        fail(QStringLiteral("no database is open"), sql);
         return false;
     }
     const QByteArray text = sql.toUtf8();
@@ -423,20 +436,22 @@ bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_s
     const char *tail = nullptr;
     sqlite3_stmt *prepared = nullptr;
     if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &prepared, &tail) != SQLITE_OK) {
-        m_lastError = engineMessage(m_db);
+        fail(engineMessage(m_db), sql);
         return false;
     }
     if (!prepared) {
-        m_lastError = QStringLiteral("no statement");
+        fail(QStringLiteral("no statement"), sql);
         return false;
     }
     if (!onlyBlankFollows(m_db, tail, end)) {
         sqlite3_finalize(prepared);
-        m_lastError = QStringLiteral("more than one statement");
+        fail(QStringLiteral("more than one statement"), sql);
         return false;
     }
-    if (!bindValues(prepared, values, m_lastError)) {
+    QString bindError;
+    if (!bindValues(prepared, values, bindError)) {
         sqlite3_finalize(prepared);
+        fail(bindError, sql);
         return false;
     }
     *statement = prepared;
@@ -446,7 +461,7 @@ bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_s
 Recordset *Database::query(const QString &sql, const QVariantList &values)
 {
     if (static_cast<int>(m_recordsets.size()) >= maxOpenRecordsets) {
-        m_lastError = QStringLiteral("too many open recordsets");
+        fail(QStringLiteral("too many open recordsets"), sql);
         return nullptr;
     }
     sqlite3_stmt *statement = nullptr;
@@ -481,8 +496,10 @@ bool Database::execute(const QString &sql, const QVariantList &values)
     if (kept != m_keptStatements.end()) {
         statement = kept->second;
         m_keptStatements.erase(kept);
-        if (!m_db || !bindValues(statement, values, m_lastError)) {
+        QString bindError = QStringLiteral("no database is open");
+        if (!m_db || !bindValues(statement, values, bindError)) {
             sqlite3_finalize(statement);
+            fail(bindError, sql);
             return false;
         }
     } else if (!prepare(sql, values, &statement)) {
@@ -492,7 +509,7 @@ bool Database::execute(const QString &sql, const QVariantList &values)
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        m_lastError = engineMessage(m_db);
+        fail(engineMessage(m_db), sql);
     // Reset at once: a statement left running would keep its transaction or locks.
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
@@ -512,6 +529,12 @@ qint64 Database::lastInsertId() const
 int Database::changes() const
 {
     return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+void Database::fail(const QString &message, const QString &sql)
+{
+    m_lastError = message;
+    qCWarning(lcDb).noquote() << message << "-" << statementForLog(sql);
 }
 
 bool Database::begin()

@@ -124,6 +124,8 @@ public:
 private:
     friend class Recordset;
     bool prepare(const QString &sql, const QVariantList &values, sqlite3_stmt **statement);
+    // Keeps the engine's message for lastError and logs it with the statement (never a value).
+    void fail(const QString &message, const QString &sql);
 
     sqlite3 *m_db = nullptr;
     QString m_path;

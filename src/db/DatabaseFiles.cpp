@@ -10,6 +10,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "common/Logging.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
 
@@ -33,13 +34,31 @@ struct Connection
     }
 };
 
+// Logs what failed with the engine's words; values are bound and never part of the text.
+bool failed(sqlite3 *db, const QString &what)
+{
+    qCWarning(lcDb).noquote() << (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory")) << "-"
+                              << what;
+    return false;
+}
+
+// Opens the file with the password, logging why it could not be opened.
+sqlite3 *openLogged(const QString &path, const QString &password, int flags)
+{
+    QString error;
+    sqlite3 *db = openKeyedConnection(path, password, flags, &error);
+    if (!db)
+        qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << error;
+    return db;
+}
+
 bool run(sqlite3 *db, const QString &sql, const QVariantList &values = {})
 {
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK ||
         !statement)
-        return false;
+        return failed(db, sql);
     bool bound = sqlite3_bind_parameter_count(statement) == values.size();
     for (int i = 0; bound && i < values.size(); ++i) {
         const QByteArray value = values.at(i).toString().toUtf8();
@@ -51,8 +70,11 @@ bool run(sqlite3 *db, const QString &sql, const QVariantList &values = {})
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         }
     }
+    const bool done = bound && rc == SQLITE_DONE;
+    if (!done)
+        failed(db, sql);
     sqlite3_finalize(statement);
-    return bound && rc == SQLITE_DONE;
+    return done;
 }
 
 // A new empty file beside the target, with a name of its own; removed again unless kept.
@@ -112,7 +134,7 @@ QString databaseBaseName(const QString &path)
 bool listSheets(const QString &path, const QString &password, QStringList &sheets)
 {
     sheets.clear();
-    Connection connection(openKeyedConnection(path, password, SQLITE_OPEN_READONLY));
+    Connection connection(openLogged(path, password, SQLITE_OPEN_READONLY));
     if (!connection.db)
         return false;
     sqlite3_stmt *statement = nullptr;
@@ -120,13 +142,15 @@ bool listSheets(const QString &path, const QString &password, QStringList &sheet
     const char *sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
                       "ESCAPE '\\' ORDER BY rowid";
     if (sqlite3_prepare_v2(connection.db, sql, -1, &statement, nullptr) != SQLITE_OK)
-        return false;
+        return failed(connection.db, QString::fromUtf8(sql));
     QStringList names;
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
         names.append(QString::fromUtf8(name, sqlite3_column_bytes(statement, 0)));
     }
+    if (rc != SQLITE_DONE)
+        failed(connection.db, QString::fromUtf8(sql));
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE)
         return false;
@@ -143,7 +167,7 @@ bool createDatabaseWithSheet(const QString &path, const QString &sheetName, cons
     if (!temporary.isValid())
         return false;
     {
-        Connection connection(openKeyedConnection(temporary.path(), password, SQLITE_OPEN_READWRITE));
+        Connection connection(openLogged(temporary.path(), password, SQLITE_OPEN_READWRITE));
         if (!connection.db)
             return false;
         if (!run(connection.db, QStringLiteral("PRAGMA journal_mode=DELETE")) ||
@@ -172,7 +196,7 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
     if (!temporary.isValid())
         return false;
     {
-        Connection connection(openKeyedConnection(path, oldPassword, SQLITE_OPEN_READWRITE));
+        Connection connection(openLogged(path, oldPassword, SQLITE_OPEN_READWRITE));
         if (!connection.db)
             return false;
         sqlite3 *db = connection.db;
@@ -183,7 +207,7 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
         sqlite3_stmt *statement = nullptr;
         qint64 userVersion = 0;
         if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &statement, nullptr) != SQLITE_OK)
-            return false;
+            return failed(db, QStringLiteral("PRAGMA main.user_version"));
         if (sqlite3_step(statement) == SQLITE_ROW)
             userVersion = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
@@ -196,7 +220,7 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
     }
     // The copy must open with the new password before it may replace anything.
     {
-        Connection check(openKeyedConnection(temporary.path(), newPassword, SQLITE_OPEN_READONLY));
+        Connection check(openLogged(temporary.path(), newPassword, SQLITE_OPEN_READONLY));
         if (!check.db || !check.close())
             return false;
     }

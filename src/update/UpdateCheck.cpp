@@ -1,5 +1,7 @@
 #include "update/UpdateCheck.h"
 
+#include "common/Logging.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -57,6 +59,10 @@ void UpdateCheck::start()
                 offer = update::parseAnswer(reply->readAll(), settings.currentVersion);
                 if (offer)
                     offer->downloadFolderUrl = settings.downloadFolderUrl();
+                else
+                    qCDebug(lcUpdate) << "no update offered";
+            } else {
+                qCInfo(lcUpdate).noquote() << "update check failed:" << reply->errorString();
             }
             reply->deleteLater();
             QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "common/Logging.h"
 #include "platform/RunDirectory.h"
 #include "update/Archive.h"
 #include "update/RestartScript.h"
@@ -309,6 +310,7 @@ void UpdateInstaller::fail(const char16_t *message)
     if (m_done)
         return;
     m_done = true;
+    qCWarning(lcUpdate).noquote() << "update refused:" << text(message);
     stopDownload();
     removeFolder(m_staging);
     Q_EMIT failed(text(message));

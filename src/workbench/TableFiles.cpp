@@ -1,5 +1,8 @@
 #include "workbench/TableFiles.h"
 
+#include <QDir>
+
+#include "common/Logging.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
@@ -23,8 +26,12 @@ void saveTable(AppContext &ctx)
         ctx.prompter.chooseFile(FileDialogKind::Save, QStringLiteral("保存"), tableFilter(), QStringLiteral("kqb"));
     if (!path)
         return;
-    if (!tablefile::saveToFile(ctx.grid, *path))
+    QString error;
+    if (!tablefile::saveToFile(ctx.grid, *path, &error)) {
+        qCWarning(lcWorkbench).noquote() << "cannot save the table to" << QDir::toNativeSeparators(*path) << "-"
+                                         << error;
         ctx.prompter.inform(QStringLiteral("保存失败"), MessageIcon::Warning);
+    }
 }
 
 void openTable(AppContext &ctx)
@@ -35,7 +42,9 @@ void openTable(AppContext &ctx)
     // These two belong to the grid's appearance, not to the table.
     const Colour headerBack = ctx.grid.headerBackColour();
     const int lineWidth = ctx.grid.gridLineWidth();
-    if (!tablefile::loadFromFile(ctx.grid, *path)) {
+    QString error;
+    if (!tablefile::loadFromFile(ctx.grid, *path, &error)) {
+        qCWarning(lcWorkbench).noquote() << "cannot open the table" << QDir::toNativeSeparators(*path) << "-" << error;
         ctx.prompter.inform(QStringLiteral("打开失败"), MessageIcon::Warning);
         return;
     }

@@ -8,8 +8,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "TestSupport.h"
+#include "common/Logging.h"
 #include "common/QStringPrinting.h"
 #include "db/Database.h"
+#include "db/DatabaseFiles.h"
 
 using namespace quorvel;
 
@@ -378,4 +380,34 @@ TEST(DatabaseTest, RepeatedStatementsFollowTheTableAndHoldNothing)
     Recordset *rs = db.query(QStringLiteral("SELECT name FROM t"));
     ASSERT_NE(rs, nullptr);
     EXPECT_EQ(rs->readText(1), QStringLiteral("3"));
+}
+
+// A fault report carries the engine's words, never a password or a bound value.
+TEST(DatabaseLog, FailuresAreLoggedWithTheEnginesMessageAndNoSecret)
+{
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("quorvel.log"));
+    const QString password = QStringLiteral("Geheim-42");
+    const QString path = makeFile(dir, QStringLiteral("a.mdb"), password);
+    logging::startLogFile(logPath);
+
+    Database db;
+    EXPECT_FALSE(db.openDatabase(path, QStringLiteral("wrong-secret")));
+    ASSERT_TRUE(db.openDatabase(path, password));
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO nosuch VALUES (?1)"), {QStringLiteral("bound-value-7")}));
+    EXPECT_EQ(db.query(QStringLiteral("SELECT nosuchcolumn FROM t WHERE name = ?1"), {password}), nullptr);
+    EXPECT_FALSE(dbfiles::setDatabasePassword(path, QStringLiteral("wrong-secret"), QStringLiteral("new-secret")));
+    logging::stopLogFile();
+
+    QFile file(logPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("quorvel.db: cannot open"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("is not a database"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("no such table: nosuch - INSERT INTO nosuch VALUES (?1)")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("no such column: nosuchcolumn"))) << log.toStdString();
+    for (const QString &secret :
+         {password, QStringLiteral("wrong-secret"), QStringLiteral("new-secret"), QStringLiteral("bound-value-7")})
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
 }
