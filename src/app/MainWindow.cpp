@@ -57,7 +57,8 @@ MainWindow::MainWindow(MainWindowSetup setup)
       m_headerModel(std::make_unique<GridModel>()),
       m_ownPrompter(setup.prompter ? nullptr : std::make_unique<PromptDialog>(this)),
       m_ownCredentials(setup.credentials ? nullptr : makeSystemCredentialStore()),
-      m_presetPassword(std::move(setup.presetPassword)),
+      m_presetPassword(std::move(setup.presetPassword)), m_presetNewSheet(std::move(setup.presetNewSheet)),
+      m_unattended(setup.unattended),
       m_runDir(setup.runDir), m_ctx{m_state,
                                     *m_db,
                                     *m_gridModel,
@@ -387,6 +388,15 @@ void MainWindow::askPassword(AppState &state)
 
 void MainWindow::askNewSheet(AppState &state)
 {
+    if (m_presetNewSheet || m_unattended) {
+        // Named on the command line, in the default file; without a name nothing is created.
+        state.newSheetName = m_presetNewSheet.value_or(QString());
+        state.newSheetPassword = m_presetPassword.value_or(QString());
+        state.newSheetDbPath = state.dbPath;
+        m_presetNewSheet.reset();
+        m_presetPassword.reset();
+        return;
+    }
     const IniFile ini = m_ctx.ini();
     PasswordMemory memory(ini, m_ctx.credentials);
     NewSheetWindow::ask(state, memory, m_ctx.prompter, this);

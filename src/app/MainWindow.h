@@ -37,6 +37,11 @@ struct MainWindowSetup
     Prompter *prompter = nullptr;           // null: real message boxes
     ModalPrompts *modals = nullptr;         // null: the real password and new-sheet windows
     CredentialStore *credentials = nullptr; // null: the system's credential store
+    // The first run's new sheet, named on the command line: created with presetPassword ("" when
+    // none) in the default database file instead of asking.
+    std::optional<QString> presetNewSheet;
+    // Nobody answers windows: a new sheet that is not preset is cancelled.
+    bool unattended = false;
 };
 
 class MainWindow : public QMainWindow, public MainShell, public ModalPrompts
@@ -93,6 +98,8 @@ private:
     std::unique_ptr<Prompter> m_ownPrompter;
     std::unique_ptr<CredentialStore> m_ownCredentials;
     std::optional<QString> m_presetPassword;
+    std::optional<QString> m_presetNewSheet;
+    bool m_unattended = false;
     QString m_runDir;
     AppContext m_ctx;
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 #include "app/ConsolePrompter.h"
 #include "app/MainWindow.h"
 #include "common/Gbk.h"
+#include "common/Logging.h"
 #include "platform/RunDirectory.h"
+#include "platform/Session.h"
 
 namespace {
 
@@ -22,6 +25,19 @@ QString readPasswordLine()
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromStdString(line);
+}
+
+// The value of "--name VALUE" or "--name=VALUE"; nullopt when the option is not given.
+std::optional<QString> optionValue(const QStringList &arguments, const QString &name)
+{
+    const QString withValue = name + QLatin1Char('=');
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == name && i + 1 < arguments.size())
+            return arguments[i + 1];
+        if (arguments[i].startsWith(withValue))
+            return arguments[i].mid(withValue.size());
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -38,6 +54,10 @@ int main(int argc, char **argv)
         return quorvel::cli::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
     }
 
+    if (!quorvel::platform::hasGraphicalSession()) {
+        std::fputs("quorvel: needs a graphical session; on a server: xvfb-run -a scripts/run.sh\n", stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
@@ -54,9 +74,14 @@ int main(int argc, char **argv)
     const QStringList arguments = QApplication::arguments();
     quorvel::MainWindowSetup setup;
     setup.runDir = quorvel::platform::runDirectory(arguments);
+    quorvel::logging::setVerbose(arguments.contains(QStringLiteral("--verbose")));
+    quorvel::logging::startLogFile(quorvel::platform::pathIn(setup.runDir, QStringLiteral("quorvel.log")));
     if (arguments.contains(QStringLiteral("--password-stdin")))
         setup.presetPassword = readPasswordLine();
+    setup.presetNewSheet = optionValue(arguments, QStringLiteral("--new-sheet"));
     const bool exitAfterStartup = arguments.contains(QStringLiteral("--exit-after-startup"));
+    // Nobody is there to fill in the new-sheet window: without --new-sheet the run ends.
+    setup.unattended = exitAfterStartup;
 
     // Nobody is there to answer a message box in a run that ends by itself.
     quorvel::ConsolePrompter console;
@@ -65,8 +90,14 @@ int main(int argc, char **argv)
 
     quorvel::MainWindow window(std::move(setup));
     const quorvel::StartupOutcome outcome = window.start();
-    if (outcome == quorvel::StartupOutcome::Exit)
-        return 0;
+    if (outcome == quorvel::StartupOutcome::Exit) {
+        if (!exitAfterStartup)
+            return 0;
+        std::fputs("quorvel: the run directory has no database; --new-sheet NAME (with --password-stdin for "
+                   "its password) creates one\n",
+                   stderr);
+        return 1;
+    }
     window.show();
     if (exitAfterStartup) {
         window.repaint();
