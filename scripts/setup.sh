@@ -3,14 +3,18 @@
 # Installs only what is missing; runs apt-get update once when it must install.
 set -euo pipefail
 
+# What each group is for: building; the program's libraries; its Chinese font and Qt's
+# translations; the tests (PDF text, the keyring, the update server, the layer check, a real X
+# server for the start-up smoke test); the format check. With --tidy also clang-tidy.
 packages=(
-  cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  cmake g++ make pkg-config git
   zlib1g-dev qt6-base-dev libsqlcipher-dev libboost-regex-dev libminizip-dev
-  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 qt6-translations-l10n
-  fonts-wqy-microhei xvfb xauth xdotool imagemagick poppler-utils
-  gnome-keyring dbus zip unzip python3
+  libsodium-dev qtkeychain-qt6-dev libsecret-1-0
+  fonts-wqy-microhei qt6-translations-l10n
+  libgtest-dev poppler-utils gnome-keyring dbus python3 xvfb xauth
+  clang-format
 )
+if [ "${1:-}" = "--tidy" ]; then packages+=(clang-tidy); fi
 
 missing=()
 for p in "${packages[@]}"; do
