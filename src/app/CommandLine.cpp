@@ -140,7 +140,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
 {
     if (!isCommand(arguments))
         return fail(err, QStringLiteral("expected a command: sheets, records or wages"));
-    const QString command = arguments.at(1);
+    const QString &command = arguments.at(1);
     const bool records = command == recordsCommand;
     const bool wage = command == wagesCommand;
 

@@ -21,7 +21,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcApp)
 namespace logging {
 
 // The log file is renamed to "<name>.1" (replacing the one before) once it grows past this.
-inline constexpr qint64 maxFileBytes = 256 * 1024;
+inline constexpr qint64 maxFileBytes = qint64{256} * 1024;
 
 // Debug messages of the program's categories on (also to standard error) or off.
 void setVerbose(bool verbose);

@@ -14,7 +14,7 @@ namespace quorvel {
 namespace {
 
 // A configuration file of this size is not one; it reads as missing and is never rewritten.
-constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+constexpr qint64 maxFileBytes = qint64{64} * 1024 * 1024;
 
 const QByteArray utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");

@@ -140,7 +140,7 @@ QString PasswordMemory::recall(const QString &baseName)
 {
     if (baseName.isEmpty())
         return {};
-    const QString value = config::readPasswordEntry(m_ini, baseName);
+    QString value = config::readPasswordEntry(m_ini, baseName);
     if (value.isEmpty())
         return {};
     if (value == marker())

@@ -29,7 +29,7 @@ bool isForbiddenCharacter(char32_t c)
 // that type; SQLite alone would store any text in any column.
 QString columnDefinition(const Column &column)
 {
-    const QString name = quoteIdentifier(columnName(column));
+    QString name = quoteIdentifier(columnName(column));
     // A number check that sees '8.5' as the number it becomes when stored, and refuses 'abc',
     // '' and '8,5' (typeof() sees the text before conversion and would refuse '8.5').
     const QString numberCheck = QStringLiteral(" CHECK(%1 IS NULL OR %1+0.0 = %1)").arg(name);

@@ -217,7 +217,7 @@ QString addHours(AppContext &ctx, const AddHoursRequest &request)
     ofTheDate.dateText = batch.date();
     recordview::loadQuery(ctx, RecordQuery{ctx.state.sheetName, ofTheDate});
 
-    const QString message =
+    QString message =
         batch.outcome().value_or(false) ? QStringLiteral("添加成功") : QStringLiteral("添加失败！原因可能是姓名错误。");
     ctx.prompter.inform(message, MessageIcon::Information);
     return message;

@@ -47,7 +47,7 @@ ArchiveResult extractCurrent(unzFile zip, const QString &target, qint64 maxEntry
         unzCloseCurrentFile(zip);
         return ArchiveResult::WriteFailed;
     }
-    QByteArray buffer(64 * 1024, '\0');
+    QByteArray buffer(qsizetype{64} * 1024, '\0');
     qint64 written = 0;
     for (;;) {
         const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));

@@ -133,7 +133,7 @@ QByteArray restartScript(const RestartPlan &plan, const QString &scriptPath, Scr
 QString writeRestartScript(const RestartPlan &plan, const QString &folder)
 {
     const ScriptKind kind = nativeScriptKind();
-    const QString path = QDir(folder).filePath(scriptFileName(kind));
+    QString path = QDir(folder).filePath(scriptFileName(kind));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int answerTimeoutMs = 10000;
 // An answer is a line of text; anything longer is not one.
-constexpr qint64 maxAnswerBytes = 64 * 1024;
+constexpr qint64 maxAnswerBytes = qint64{64} * 1024;
 
 } // namespace
 

@@ -281,11 +281,12 @@ bool UpdateInstaller::placeAll(std::vector<Move> &moves)
 void UpdateInstaller::rollBack(const std::vector<Move> &moves)
 {
     // Backwards, so that a name placed twice gets its first content back, then its original.
-    for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
-        if (!QFileInfo::exists(move->source))
-            QFile::rename(move->target, move->source);
-        if (!move->backup.isEmpty() && QFileInfo::exists(move->backup))
-            QFile::rename(move->backup, move->target);
+    for (auto index = moves.size(); index-- > 0;) {
+        const Move &move = moves[index];
+        if (!QFileInfo::exists(move.source))
+            QFile::rename(move.target, move.source);
+        if (!move.backup.isEmpty() && QFileInfo::exists(move.backup))
+            QFile::rename(move.backup, move.target);
     }
 }
 
