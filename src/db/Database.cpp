@@ -14,7 +14,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
 constexpr int undeclaredType = -1;
 
 QString engineMessage(sqlite3 *db)
@@ -214,7 +213,8 @@ int Recordset::step()
 {
     const int rc = sqlite3_step(m_statement);
     m_eof = rc != SQLITE_ROW;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE && m_owner)
+    m_failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (m_failed && m_owner)
         m_owner->fail(engineMessage(sqlite3_db_handle(m_statement)), QString::fromUtf8(sqlite3_sql(m_statement)));
     return rc;
 }
@@ -390,7 +390,7 @@ bool Database::openDatabase(const QString &path, const QString &password, OpenMo
         qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << error;
         return false;
     }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     // Every committed statement reaches the disk, and a copy of the file taken while no
     // transaction is open is a whole database. A reader commits nothing.
     if (!readOnly && (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
@@ -539,7 +539,25 @@ void Database::fail(const QString &message, const QString &sql)
 
 bool Database::begin()
 {
-    return execute(QStringLiteral("BEGIN"));
+    if (inTransaction()) {
+        qCWarning(lcDb) << "a transaction was left open; it is rolled back before the next one begins";
+        rollback();
+    }
+    // The write lock is taken at once: a batch that cannot write fails before its first
+    // statement instead of waiting out the busy timeout once per statement.
+    return execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
 bool Database::commit()
@@ -549,7 +567,7 @@ bool Database::commit()
 
 bool Database::rollback()
 {
-    return execute(QStringLiteral("ROLLBACK"));
+    return !inTransaction() || execute(QStringLiteral("ROLLBACK"));
 }
 
 bool Database::savepoint(const QString &name)

@@ -41,7 +41,11 @@ public:
     Recordset &operator=(const Recordset &) = delete;
 
     bool isBof() const;
+    // Also true after a read error: check failed() before taking the rows read as all of them.
     bool isEof() const;
+    // The engine could not read on (a damaged page, an I/O error): the rows seen so far are not
+    // the whole result.
+    bool failed() const { return m_failed; }
     void moveFirst();
     void moveLast();
     void moveNext();
@@ -65,6 +69,7 @@ private:
     bool m_eof = true;
     bool m_hasRows = false;
     bool m_onFirstRow = false; // the cursor has not moved since the first row came
+    bool m_failed = false;
     // After moveLast the last row's values are kept here, since the statement has run past it.
     std::vector<FieldValue> m_lastRow;
     bool m_onLastRow = false;
@@ -88,7 +93,7 @@ public:
     // failure (missing file, wrong password, damaged or foreign file) the previous connection
     // stays as it was and nothing is left half-open. A read-only connection never writes to the
     // file; its statements that would change it fail.
-    bool openDatabase(const QString &path, const QString &password, OpenMode mode = OpenMode::ReadWrite);
+    [[nodiscard]] bool openDatabase(const QString &path, const QString &password, OpenMode mode = OpenMode::ReadWrite);
     // Closes the connection and every recordset; harmless when nothing is open. Recordset
     // pointers that callers still hold are dangling afterwards.
     void closeDatabase();
@@ -97,27 +102,36 @@ public:
 
     // The result positioned on its first row; nullptr when the text is empty, nothing is open,
     // the statement fails or maxOpenRecordsets are open already. The caller closes it.
-    Recordset *query(const QString &sql, const QVariantList &values = {});
+    [[nodiscard]] Recordset *query(const QString &sql, const QVariantList &values = {});
     // Frees the recordset; nullptr is ignored.
     void closeRecordset(Recordset *recordset);
     int openRecordsetCount() const { return static_cast<int>(m_recordsets.size()); }
 
     // True when the statement ran; a statement that matches no row is no error. The text is
     // one statement (query too).
-    bool execute(const QString &sql, const QVariantList &values = {});
+    [[nodiscard]] bool execute(const QString &sql, const QVariantList &values = {});
     // The engine's message for the last failure, for tests and diagnostics; never shown.
     const QString &lastError() const { return m_lastError; }
     qint64 lastInsertId() const;
     int changes() const;
 
-    // Transactions and savepoints, for batches that must be wholly done or not at all.
-    bool begin();
-    bool commit();
+    // Transactions and savepoints, for batches that must be wholly done or not at all. begin
+    // finds no transaction open; one left open by a failed command is rolled back (and logged)
+    // first, so that nothing of it is committed with the next batch.
+    [[nodiscard]] bool begin();
+    [[nodiscard]] bool commit();
+    // Harmless when no transaction is open.
     bool rollback();
-    bool savepoint(const QString &name);
-    bool release(const QString &name);
+    [[nodiscard]] bool savepoint(const QString &name);
+    [[nodiscard]] bool release(const QString &name);
     // Undoes the work since the savepoint, which stays open: release it afterwards.
-    bool rollbackTo(const QString &name);
+    [[nodiscard]] bool rollbackTo(const QString &name);
+    // A transaction is open. After a failure inside one, false means the engine rolled it back
+    // itself (disk full, I/O error): nothing of it is left.
+    bool inTransaction() const;
+
+    // How long a statement waits for another connection's lock before it fails (5 s unless set).
+    void setBusyTimeout(int milliseconds);
 
     sqlite3 *handle() const { return m_db; }
 
@@ -130,6 +144,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
+    int m_busyTimeoutMs = 5000;
     std::vector<std::unique_ptr<Recordset>> m_recordsets;
     // Statements that execute ran, kept prepared, the most recently used last: a batch that
     // runs one statement per employee parses it once.

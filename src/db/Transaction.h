@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QVariantList>
+
+namespace quorvel {
+
+class Database;
+
+// One batch of statements, reaching the file whole or not at all. Each step runs in a savepoint
+// of its own, so a step the engine refuses is undone alone and the others stay. When the engine
+// ends the whole transaction itself (disk full, I/O error), the batch is lost: later steps fail
+// instead of each committing on its own. Rolled back on destruction unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // The transaction began and is still open.
+    bool isOpen() const { return m_open; }
+    // Some step failed because the transaction itself was lost; nothing of the batch is left.
+    bool lost() const { return m_lost; }
+
+    // Runs the step in a savepoint; a step that returns false is undone alone. False when the
+    // step failed or the transaction is not (or no longer) open.
+    [[nodiscard]] bool step(const std::function<bool()> &work);
+    // One statement as a step.
+    [[nodiscard]] bool execute(const QString &sql, const QVariantList &values = {});
+
+    // Commits; on failure (a lock held too long, a full disk) rolls back and returns false, and
+    // the transaction is never left open.
+    [[nodiscard]] bool commit();
+
+private:
+    bool lose();
+
+    Database &m_db;
+    bool m_open = false;
+    bool m_lost = false;
+};
+
+} // namespace quorvel
