@@ -10,6 +10,7 @@
 #include "context/Prompter.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
+#include "db/Transaction.h"
 #include "records/AddEmployee.h"
 #include "sheets/RecordGrid.h"
 
@@ -23,7 +24,7 @@ class HoursBatch
 {
 public:
     HoursBatch(AppContext &ctx, const AddHoursRequest &request)
-        : m_db(ctx.db), m_table(quoteIdentifier(ctx.state.sheetName)),
+        : m_db(ctx.db), m_transaction(ctx.db), m_table(quoteIdentifier(ctx.state.sheetName)),
           m_date(dateText(request.date.year(), request.date.month(), request.date.day())), m_day(request.date)
     {
         for (const QString *typed :
@@ -35,61 +36,48 @@ public:
             }
             m_values.append(*number);
         }
-        m_inTransaction = m_db.begin();
     }
-
-    ~HoursBatch() { finish(); }
 
     const QString &date() const { return m_date; }
-    std::optional<bool> outcome() const { return m_outcome; }
+    const QStringList &failedNames() const { return m_failedNames; }
 
-    bool dateHasRecords() { return exists(QStringLiteral(" WHERE \"日期\" = ? LIMIT 1"), {m_date}); }
-
-    bool hasRecord(const QString &name)
+    // Adds the values to the name's records of the date, or inserts one when it has none.
+    void addTo(const QString &name)
     {
-        return exists(QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ? LIMIT 1"), {name, m_date});
+        const bool ok = m_valid && m_transaction.step([&] {
+            const auto found = hasRecord(name);
+            if (!found)
+                return false;
+            return *found ? m_db.execute(updateText(), m_values + QVariantList{name, m_date})
+                          : m_db.execute(insertText(), insertValues(name));
+        });
+        if (ok)
+            ++m_added;
+        else
+            m_failedNames.append(name);
     }
 
-    // Adds the values to every record of the date.
-    void updateDate() { run(updateText(QStringLiteral(" WHERE \"日期\" = ?")), m_values + QVariantList{m_date}); }
+    int added() const { return m_added; }
 
-    // Adds the values to the name's record of the date; no such record is no error.
-    void updateRecord(const QString &name)
-    {
-        run(updateText(QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?")), m_values + QVariantList{name, m_date});
-    }
-
-    // 请假天数 stays without a value.
-    void insertRecord(const QString &name)
-    {
-        const QString sql =
-            QStringLiteral("INSERT INTO ") + m_table +
-            QStringLiteral(" (\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", \"旷工天数\", "
-                           "\"迟到分钟\", \"年\", \"月\", \"日\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        QVariantList values{name, m_date};
-        values += m_values;
-        values += QVariantList{m_day.year(), m_day.month(), m_day.day()};
-        run(sql, values);
-    }
-
-    void finish()
-    {
-        if (m_inTransaction)
-            m_db.commit();
-        m_inTransaction = false;
-    }
+    // Commits what was added; false when it could not be (nothing of the batch stays then).
+    bool commit() { return m_transaction.commit(); }
 
 private:
-    bool exists(const QString &where, const QVariantList &values)
+    // Empty when the engine could not tell.
+    std::optional<bool> hasRecord(const QString &name)
     {
-        Recordset *found = m_db.query(QStringLiteral("SELECT 1 FROM ") + m_table + where, values);
-        const bool any = found && !found->isEof();
+        Recordset *found = m_db.query(QStringLiteral("SELECT 1 FROM ") + m_table +
+                                          QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ? LIMIT 1"),
+                                      {name, m_date});
+        if (!found)
+            return std::nullopt;
+        const bool any = !found->isEof();
         m_db.closeRecordset(found);
         return any;
     }
 
     // Stored values that are empty count as 0, so no hours are lost.
-    QString updateText(const QString &where) const
+    QString updateText() const
     {
         QString sql = QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ");
         const char16_t *columns[] = {u"正班工时", u"加班工时", u"件数", u"旷工天数", u"迟到分钟"};
@@ -99,35 +87,34 @@ private:
                 sql += QStringLiteral(", ");
             sql += name + QStringLiteral(" = COALESCE(") + name + QStringLiteral(", 0) + ?");
         }
-        return sql + where;
+        return sql + QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?");
     }
 
-    void run(const QString &sql, const QVariantList &values)
+    // 请假天数 stays without a value.
+    QString insertText() const
     {
-        // A value that is not a number fails every statement that carries it.
-        if (!m_valid) {
-            m_outcome = false;
-            return;
-        }
-        const QString savepoint = QStringLiteral("hours");
-        const bool marked = m_inTransaction && m_db.savepoint(savepoint);
-        const bool ok = m_db.execute(sql, values);
-        if (marked) {
-            if (!ok)
-                m_db.rollbackTo(savepoint);
-            m_db.release(savepoint);
-        }
-        m_outcome = ok;
+        return QStringLiteral("INSERT INTO ") + m_table +
+               QStringLiteral(" (\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", \"旷工天数\", "
+                              "\"迟到分钟\", \"年\", \"月\", \"日\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+
+    QVariantList insertValues(const QString &name) const
+    {
+        QVariantList values{name, m_date};
+        values += m_values;
+        values += QVariantList{m_day.year(), m_day.month(), m_day.day()};
+        return values;
     }
 
     Database &m_db;
+    Transaction m_transaction;
     QString m_table;
     QString m_date;
     QDate m_day;
     QVariantList m_values;
     bool m_valid = true;
-    bool m_inTransaction = false;
-    std::optional<bool> m_outcome;
+    QStringList m_failedNames;
+    int m_added = 0;
 };
 
 } // namespace
@@ -161,7 +148,7 @@ bool isExcluded(const QString &exclusion, const QString &name)
     return (blank + exclusion + blank).contains(blank + name + blank);
 }
 
-QString addHours(AppContext &ctx, const AddHoursRequest &request)
+HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
 {
     if (request.listed.isEmpty()) {
         ctx.prompter.inform(QStringLiteral("请先添加员工考期信息，再添加工时。"), MessageIcon::None);
@@ -179,48 +166,42 @@ QString addHours(AppContext &ctx, const AddHoursRequest &request)
     }
 
     HoursBatch batch(ctx, request);
-    const auto addToOrInsert = [&batch](const QString &name) {
-        if (batch.hasRecord(name))
-            batch.updateRecord(name);
-        else
-            batch.insertRecord(name);
-    };
     switch (request.target) {
-    case HoursTarget::AllEmployees: {
-        // Once the date has any record, employees without one for it get none.
-        const bool update = batch.dateHasRecords();
-        if (update && request.exclusion.isEmpty()) {
-            batch.updateDate();
-        } else {
-            for (const QString &name : request.listed) {
-                if (isExcluded(request.exclusion, name))
-                    continue;
-                if (update)
-                    batch.updateRecord(name);
-                else
-                    batch.insertRecord(name);
-            }
+    case HoursTarget::AllEmployees:
+        // Each employee on their own: a worker added today gets the day's record like the others.
+        for (const QString &name : request.listed) {
+            if (!isExcluded(request.exclusion, name))
+                batch.addTo(name);
         }
         break;
-    }
     case HoursTarget::ListSelection:
         for (const QString &name : request.selected)
-            addToOrInsert(name);
+            batch.addTo(name);
         break;
     case HoursTarget::NamedEmployee:
-        addToOrInsert(request.namedEmployee);
+        batch.addTo(request.namedEmployee);
         break;
     }
-    batch.finish();
+    const bool committed = batch.commit();
+    HoursOutcome outcome;
+    // Nobody to add to (everyone excluded) is no success either.
+    outcome.succeeded = committed && batch.failedNames().isEmpty() && batch.added() > 0;
 
     RecordCondition ofTheDate;
     ofTheDate.dateText = batch.date();
     recordview::loadQuery(ctx, RecordQuery{ctx.state.sheetName, ofTheDate});
 
-    QString message =
-        batch.outcome().value_or(false) ? QStringLiteral("添加成功") : QStringLiteral("添加失败！原因可能是姓名错误。");
-    ctx.prompter.inform(message, MessageIcon::Information);
-    return message;
+    if (outcome.succeeded) {
+        outcome.message = QStringLiteral("添加成功");
+    } else {
+        outcome.message = QStringLiteral("添加失败！原因可能是姓名错误。");
+        if (!committed)
+            outcome.message += QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。");
+        else
+            outcome.message += QStringLiteral("\n未能添加：") + batch.failedNames().join(QStringLiteral("、"));
+    }
+    ctx.prompter.inform(outcome.message, MessageIcon::Information);
+    return outcome;
 }
 
 } // namespace quorvel::records

@@ -38,11 +38,17 @@ QStringList employeeNames(AppContext &ctx);
 // True when the name stands as a whole word in the blank-separated exclusion text.
 bool isExcluded(const QString &exclusion, const QString &name);
 
+struct HoursOutcome
+{
+    QString message;        // as shown; "" when the command stopped before running anything
+    bool succeeded = false; // every employee's statement ran and the batch was committed
+};
+
 // Asks for confirmation, then adds the values to each target's record of that date or inserts
-// one, all in one transaction; a statement that fails is undone alone. The grid then shows the
-// date's records (lastQuery stays). The message shown follows the last statement run. Gives
-// that message, or "" when the command stopped before running anything.
-QString addHours(AppContext &ctx, const AddHoursRequest &request);
+// one, all in one transaction; a statement that fails is undone alone and its name reported. A
+// batch that cannot be committed is undone whole. The grid then shows the date's records
+// (lastQuery stays).
+HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request);
 
 } // namespace records
 } // namespace quorvel

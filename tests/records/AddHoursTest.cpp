@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "Workspace.h"
 #include "common/Clock.h"
 #include "common/QStringPrinting.h"
@@ -82,7 +84,7 @@ protected:
         return r;
     }
 
-    QString add(const AddHoursRequest &r)
+    records::HoursOutcome add(const AddHoursRequest &r)
     {
         ws.prompter.answers.push_back(true);
         return records::addHours(ws.ctx, r);
@@ -124,10 +126,10 @@ TEST_F(AddHoursTest, FirstAddOfADayInsertsForAllButTheExcludedAndASecondAddsAgai
     AddHoursRequest r = request(thirdDay);
     r.exclusion = QStringLiteral("王五 李四");
 
-    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(add(r).message, succeeded);
     EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|8|1.5|20|0|10||2012|9|3"),
                                                QStringLiteral("赵六|8|1.5|20|0|10||2012|9|3")}));
-    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(add(r).message, succeeded);
     EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|16|3|40|0|20||2012|9|3"),
                                                QStringLiteral("赵六|16|3|40|0|20||2012|9|3")}));
 
@@ -138,32 +140,32 @@ TEST_F(AddHoursTest, FirstAddOfADayInsertsForAllButTheExcludedAndASecondAddsAgai
               (QStringList{QStringLiteral("确定添加吗？"), succeeded, QStringLiteral("确定添加吗？"), succeeded}));
 }
 
-TEST_F(AddHoursTest, OnADayWithRecordsOnlyThoseRecordsChangeAndEmptyValuesCountAsZero)
+TEST_F(AddHoursTest, OnADayWithRecordsEachEmployeeIsAddedToOrGetsARecordAndEmptyValuesCountAsZero)
 {
-    AddHoursRequest r = request(firstDay);
-    r.listed = QStringList{QStringLiteral("张三")}; // with no exclusion every record of the day changes
-
-    EXPECT_EQ(add(r), succeeded);
-    EXPECT_EQ(storedOn(firstDay), (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"),
-                                               QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1")}));
+    // 张三 and 李四 have a record that day, 王五 and 赵六 (one added today, say) have none.
+    EXPECT_EQ(add(request(firstDay)).message, succeeded);
+    EXPECT_EQ(
+        storedOn(firstDay),
+        (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1"),
+                     QStringLiteral("王五|8|1.5|20|0|10||2012|9|1"), QStringLiteral("赵六|8|1.5|20|0|10||2012|9|1")}));
 }
 
-TEST_F(AddHoursTest, WithAnExclusionEachListedNameIsUpdatedAndOnesWithoutARecordGetNone)
+TEST_F(AddHoursTest, WithAnExclusionTheExcludedKeepTheirRecordAsItWas)
 {
     AddHoursRequest r = request(firstDay);
-    r.exclusion = QStringLiteral("李四");
+    r.exclusion = QStringLiteral("李四 赵六");
 
-    // The last listed employee, 赵六, has no record that day: that update changes nothing but succeeds.
-    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(add(r).message, succeeded);
     EXPECT_EQ(storedOn(firstDay),
-              (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1")}));
+              (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1"),
+                           QStringLiteral("王五|8|1.5|20|0|10||2012|9|1")}));
 }
 
 TEST_F(AddHoursTest, EveryoneExcludedRunsNothingAndFails)
 {
     AddHoursRequest r = request(thirdDay);
     r.exclusion = QStringLiteral("王五 张三 李四 赵六");
-    EXPECT_EQ(add(r), failed);
+    EXPECT_FALSE(add(r).succeeded);
     EXPECT_TRUE(storedOn(thirdDay).isEmpty());
 }
 
@@ -175,40 +177,87 @@ TEST_F(AddHoursTest, AValueThatIsNotANumberFailsEveryStatement)
             const QStringList before = storedOn(day);
             AddHoursRequest r = request(day);
             r.late = bad;
-            EXPECT_EQ(add(r), failed) << bad.toStdString();
+            EXPECT_FALSE(add(r).succeeded) << bad.toStdString();
             EXPECT_EQ(storedOn(day), before) << bad.toStdString();
         }
     }
     // Blanks around a number are no fault.
     AddHoursRequest r = request(thirdDay);
     r.regular = QStringLiteral(" 7.5 ");
-    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(add(r).message, succeeded);
     EXPECT_EQ(storedOn(thirdDay).first(), QStringLiteral("王五|7.5|1.5|20|0|10||2012|9|3"));
 }
 
-TEST_F(AddHoursTest, SelectedNamesAreUpdatedOrInsertedAndTheLastStatementDecides)
+TEST_F(AddHoursTest, AFailedStatementIsNamedWhileTheOthersAreAdded)
 {
     AddHoursRequest r = request(firstDay, HoursTarget::ListSelection);
-    r.selected = {longName, QStringLiteral("张三"), QStringLiteral("王五")};
-    EXPECT_EQ(add(r), succeeded);
-    EXPECT_EQ(storedOn(firstDay),
-              (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1"),
-                           QStringLiteral("王五|8|1.5|20|0|10||2012|9|1")}));
+    for (const QStringList &selected : {QStringList{longName, QStringLiteral("张三"), QStringLiteral("王五")},
+                                        QStringList{QStringLiteral("李四"), longName}}) {
+        r.selected = selected;
+        const records::HoursOutcome outcome = add(r);
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.message, failed + QStringLiteral("\n未能添加：") + longName);
+        EXPECT_EQ(ws.prompter.texts().last(), outcome.message);
+    }
+    EXPECT_EQ(storedOn(firstDay), (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"),
+                                               QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1"),
+                                               QStringLiteral("王五|8|1.5|20|0|10||2012|9|1")}));
+}
 
-    // A failing last statement decides the message; what succeeded before it stays done.
-    r.selected = {QStringLiteral("李四"), longName};
-    EXPECT_EQ(add(r), failed);
-    EXPECT_EQ(storedOn(firstDay).at(1), QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1"));
-    EXPECT_EQ(storedOn(firstDay).size(), 3);
+// Another connection to the book that holds a lock, as another program reading or writing it would.
+class OtherConnection
+{
+public:
+    OtherConnection(const QString &path, const char *lockingSql)
+    {
+        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, lockingSql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+    }
+    ~OtherConnection() { sqlite3_close(m_db); }
+    OtherConnection(const OtherConnection &) = delete;
+    OtherConnection &operator=(const OtherConnection &) = delete;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+TEST_F(AddHoursTest, ABatchThatCannotReachTheFileIsUndoneWholeAndSaysSo)
+{
+    const struct
+    {
+        const char *what;
+        const char *lockingSql;
+    } cases[] = {
+        // A reader in the middle of a read: every statement runs, the commit cannot write.
+        {"commit refused", "BEGIN; SELECT count(*) FROM \"一月\";"},
+        // A writer: the batch cannot even begin.
+        {"write lock held", "BEGIN IMMEDIATE;"},
+    };
+    ws.db.setBusyTimeout(50);
+    const QStringList before = storedOn(firstDay);
+    for (const auto &c : cases) {
+        {
+            OtherConnection other(ws.path(QStringLiteral("a.mdb")), c.lockingSql);
+            const records::HoursOutcome outcome = add(request(firstDay));
+            EXPECT_FALSE(outcome.succeeded) << c.what;
+            EXPECT_EQ(outcome.message, failed + QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。"))
+                << c.what;
+            EXPECT_FALSE(ws.db.inTransaction()) << c.what;
+        }
+        EXPECT_EQ(storedOn(firstDay), before) << c.what;
+    }
+    // Nothing was left open: the next batch is stored.
+    EXPECT_TRUE(add(request(thirdDay)).succeeded);
+    EXPECT_EQ(storedOn(thirdDay).size(), 4);
 }
 
 TEST_F(AddHoursTest, NamedEmployeeNeedNotBeListed)
 {
     AddHoursRequest r = request(firstDay, HoursTarget::NamedEmployee);
     r.namedEmployee = QStringLiteral("O'Brien");
-    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(add(r).message, succeeded);
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|8|1.5|20|0|10||2012|9|1"));
-    EXPECT_EQ(add(r), succeeded);
+    EXPECT_EQ(add(r).message, succeeded);
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|16|3|40|0|20||2012|9|1"));
 }
 
@@ -243,7 +292,7 @@ TEST_F(AddHoursTest, StopsBeforeRunningAnything)
         AddHoursRequest r = request(thirdDay, c.target);
         if (c.emptyList)
             r.listed.clear();
-        EXPECT_EQ(records::addHours(ws.ctx, r), QString()) << c.what;
+        EXPECT_EQ(records::addHours(ws.ctx, r).message, QString()) << c.what;
         EXPECT_EQ(ws.prompter.texts(), c.shown) << c.what;
         EXPECT_TRUE(storedOn(thirdDay).isEmpty()) << c.what;
     }
@@ -253,7 +302,7 @@ TEST_F(AddHoursTest, WithoutADatabaseItFails)
 {
     const AddHoursRequest r = request(thirdDay);
     ws.db.closeDatabase();
-    EXPECT_EQ(add(r), failed);
+    EXPECT_FALSE(add(r).succeeded);
 }
 
 void typeChinese(QWidget *box, const QString &text)
