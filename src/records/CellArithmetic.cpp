@@ -7,8 +7,10 @@
 #include "context/AppState.h"
 #include "context/Prompter.h"
 #include "db/Database.h"
+#include "db/Transaction.h"
 #include "grid/GridModel.h"
 #include "records/GridEdit.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::records {
 
@@ -26,28 +28,25 @@ struct CellChange
 
 // Each cell's statement runs in a savepoint of one transaction: a refused cell is undone alone
 // and the others stay, and the batch reaches the file whole or not at all. Only what was
-// committed is shown in the grid.
+// committed is shown in the grid; a batch that could not be committed is reported.
 std::vector<CellChange> storeChanges(AppContext &ctx, const std::vector<CellChange> &changes)
 {
-    Database &db = ctx.db;
     std::vector<CellChange> stored;
-    if (changes.empty() || !db.begin())
+    if (changes.empty())
         return stored;
-    const QString savepoint = QStringLiteral("cell");
+    Database &db = ctx.db;
+    Transaction transaction(db);
     for (const CellChange &change : changes) {
-        if (!db.savepoint(savepoint))
-            continue;
+        // The column the cell stands in, whatever its title says now.
+        const auto column = recordview::recordColumnAt(change.column);
         const QString id = ctx.grid.getCell(change.row, 0);
-        const QString column = ctx.grid.getCell(0, change.column);
-        if (storeCellText(db, ctx.state.sheetName, id, column, change.text))
+        if (column &&
+            transaction.step([&] { return storeCellText(db, ctx.state.sheetName, id, *column, change.text); }))
             stored.push_back(change);
-        else
-            db.rollbackTo(savepoint);
-        db.release(savepoint);
     }
-    if (!db.commit()) {
-        db.rollback();
+    if (!transaction.commit()) {
         stored.clear();
+        ctx.prompter.inform(QStringLiteral("计算结果未能保存到考勤数据库"), MessageIcon::Warning);
     }
     return stored;
 }

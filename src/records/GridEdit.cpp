@@ -4,15 +4,20 @@
 #include <limits>
 #include <string>
 
+#include <QDate>
+
 #include <boost/regex.hpp>
 
 #include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "context/Prompter.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
+#include "db/Transaction.h"
 #include "grid/GridModel.h"
 #include "records/AddEmployee.h"
+#include "sheets/RecordGrid.h"
 
 namespace quorvel::records {
 
@@ -43,19 +48,25 @@ std::optional<qlonglong> recordId(const QString &text)
 }
 
 // The date text was stored; its numbers follow as far as the text has them. A part that is
-// missing or that the column refuses leaves that column as it was.
-void storeDateParts(Database &db, const QString &sheet, qlonglong id, const QString &dateText)
+// missing leaves that column as it was.
+bool storeDateParts(Database &db, const QString &sheet, qlonglong id, const QString &dateText)
 {
     const std::pair<DatePart, const char16_t *> parts[] = {
         {DatePart::Year, u"年"}, {DatePart::Month, u"月"}, {DatePart::Day, u"日"}};
     for (const auto &[part, column] : parts) {
         const auto number = datePart(dateText, part);
-        if (!number)
-            continue;
-        db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(sheet) + QStringLiteral(" SET ") +
-                       quoteIdentifier(QString::fromUtf16(column)) + QStringLiteral(" = ? WHERE \"ID\" = ?"),
-                   {qlonglong(*number), id});
+        if (number &&
+            !db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(sheet) + QStringLiteral(" SET ") +
+                            quoteIdentifier(QString::fromUtf16(column)) + QStringLiteral(" = ? WHERE \"ID\" = ?"),
+                        {qlonglong(*number), id}))
+            return false;
     }
+    return true;
+}
+
+bool isDateColumn(const QString &column)
+{
+    return column == QString::fromUtf16(sheet::columns[dateGridColumn].name);
 }
 
 // The new text goes into the record, with the date numbers when it is the date, all in one
@@ -63,16 +74,12 @@ void storeDateParts(Database &db, const QString &sheet, qlonglong id, const QStr
 bool writeBack(AppContext &ctx, const QString &id, const QString &column, const QString &text)
 {
     Database &db = ctx.db;
-    if (!db.begin())
-        return false;
-    const bool stored = storeCellText(db, ctx.state.sheetName, id, column, text);
-    if (stored && column == QString::fromUtf16(sheet::columns[2].name))
-        storeDateParts(db, ctx.state.sheetName, *recordId(id), text);
-    if (!stored || !db.commit()) {
-        db.rollback();
-        return false;
-    }
-    return true;
+    Transaction transaction(db);
+    const bool stored = transaction.step([&] {
+        return storeCellText(db, ctx.state.sheetName, id, column, text) &&
+               (!isDateColumn(column) || storeDateParts(db, ctx.state.sheetName, *recordId(id), text));
+    });
+    return stored && transaction.commit();
 }
 
 } // namespace
@@ -95,10 +102,33 @@ void finishCellEdit(AppContext &ctx)
     const QString newText = grid.getCell(edited.row, edited.column);
     if (newText == *edited.oldText)
         return;
-    const QString column = grid.getCell(0, edited.column);
+    // The column the edit was made in, whatever its title says now.
+    const auto column = recordview::recordColumnAt(edited.column);
     const QString id = grid.getCell(edited.row, 0);
-    if (id.isEmpty() || !writeBack(ctx, id, column, newText))
+    if (column && isDateColumn(*column) && !isPossibleDate(newText)) {
         grid.setCell(edited.row, edited.column, *edited.oldText);
+        ctx.prompter.inform(QStringLiteral("日期无效：%1").arg(newText), MessageIcon::Warning);
+        return;
+    }
+    if (id.isEmpty() || !column || !writeBack(ctx, id, *column, newText))
+        grid.setCell(edited.row, edited.column, *edited.oldText);
+}
+
+bool isPossibleDate(const QString &dateText)
+{
+    const auto year = datePart(dateText, DatePart::Year);
+    const auto month = datePart(dateText, DatePart::Month);
+    const auto day = datePart(dateText, DatePart::Day);
+    if (month && (*month < 1 || *month > 12))
+        return false;
+    if (day) {
+        // Without a year, 29 February is possible; without a month, any 31st.
+        constexpr int leapYear = 2000;
+        const int daysInMonth = month ? QDate(year && *year > 0 ? *year : leapYear, *month, 1).daysInMonth() : 31;
+        if (*day < 1 || *day > daysInMonth)
+            return false;
+    }
+    return true;
 }
 
 bool storeCellText(Database &db, const QString &sheet, const QString &id, const QString &column, const QString &text)

@@ -19,9 +19,15 @@ inline constexpr int dateGridColumn = 2;
 // An edit of the main grid began: remembers the focus cell and its text.
 void beginCellEdit(AppContext &ctx);
 
-// The edit ended: stores the new text in the row's record, or puts the old text back when
-// the record does not take it (silently, as a refused edit is simply undone).
+// The edit ended: stores the new text in the column of the row's record that the edit was made
+// in, or puts the old text back when the record does not take it (silently, as a refused edit
+// is simply undone). A date that no month has is refused with a warning that names it.
 void finishCellEdit(AppContext &ctx);
+
+// False for a date text with a month outside 1 to 12, or a day that its month does not have
+// (29 February counts as possible when the text gives no year). Texts without these parts
+// ("15号") are possible.
+bool isPossibleDate(const QString &dateText);
 
 // Stores text in the column of the record with this ID, the value bound to the statement.
 // False, with nothing changed, when the sheet or column name is not one of the sheet's, the ID

@@ -117,17 +117,17 @@ TEST(CellArithmetic, SheetStoresNumberColumnsOfRecordsAndShowsWhatWasStored)
     EXPECT_EQ(ws.prompter.texts(), asked()); // no message after the input box
 }
 
-TEST(CellArithmetic, RefusedCellsStayWhileTheOthersAreStored)
+TEST(CellArithmetic, RefusedCellsStayWhileTheOthersAreStoredWhateverTheTitles)
 {
     Workspace ws;
     showSheet(ws);
-    ws.grid.setCell(0, 4, QStringLiteral("加班")); // a title that names no column
+    ws.grid.setCell(0, 4, QStringLiteral("正班工时")); // a title is a label: column 4 stays 加班工时
     select(ws, 1, 3, 3, 4);
     ws.prompter.inputs.push_back(QStringLiteral("0"));
 
     records::applyToCells(ws.ctx, records::CellOp::Divide);
 
-    // 8 / 0 is infinite, which no number column takes; nor does a column without a name.
+    // 8 / 0 is infinite and 0 / 0 not a number, which no number column takes.
     EXPECT_EQ(gridColumn(ws, 3), (QStringList{QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("7.5")}));
     EXPECT_EQ(gridColumn(ws, 4), QStringList(3, QString()));
     EXPECT_EQ(storedColumn(ws, QStringLiteral("正班工时")),
@@ -138,7 +138,8 @@ TEST(CellArithmetic, RefusedCellsStayWhileTheOthersAreStored)
 
     EXPECT_EQ(gridColumn(ws, 3), (QStringList{QStringLiteral("16"), QStringLiteral("16"), QStringLiteral("15")}));
     EXPECT_EQ(storedColumn(ws, QStringLiteral("正班工时")), gridColumn(ws, 3));
-    EXPECT_EQ(storedColumn(ws, QStringLiteral("加班工时")), QStringList(3, QString()));
+    EXPECT_EQ(gridColumn(ws, 4), QStringList(3, QStringLiteral("0")));
+    EXPECT_EQ(storedColumn(ws, QStringLiteral("加班工时")), gridColumn(ws, 4));
 }
 
 TEST(CellArithmetic, NoFocusCellIsToldAfterTheValueWasAsked)
@@ -166,7 +167,7 @@ TEST(CellArithmetic, WithoutConnectionNothingChanges)
     records::applyToCells(ws.ctx, records::CellOp::Add);
 
     EXPECT_EQ(gridColumn(ws, 3), (QStringList{QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("7.5")}));
-    EXPECT_EQ(ws.prompter.texts(), asked()); // no message after the input box
+    EXPECT_EQ(ws.prompter.texts(), asked() << QStringLiteral("计算结果未能保存到考勤数据库"));
 }
 
 } // namespace

@@ -76,14 +76,10 @@ TEST(GridEdit, EditsAreStoredOrUndoneSilently)
         {"name of 21 characters", 2, 1, name21, false},
         {"column 0 (编号)", 1, 0, QStringLiteral("7"), false},
         {"row without a record", 4, 3, QStringLiteral("8"), false},
-        {"title changed in the grid", 1, 3, QStringLiteral("9"), false,
-         [](Workspace &ws) { ws.grid.setCell(0, 3, QStringLiteral("工时")); }},
-        {"title of a column that is not editable", 1, 3, QStringLiteral("9"), false,
-         [](Workspace &ws) { ws.grid.setCell(0, 3, QStringLiteral("年")); }},
         {"no database connected", 1, 3, QStringLiteral("9"), false, [](Workspace &ws) { ws.db.closeDatabase(); }},
         {"record deleted behind the grid", 1, 3, QStringLiteral("9"), false,
          [](Workspace &ws) {
-             ws.db.execute(QStringLiteral("DELETE FROM %1 WHERE ID = 1").arg(quoteIdentifier(sheetName)));
+             EXPECT_TRUE(ws.db.execute(QStringLiteral("DELETE FROM %1 WHERE ID = 1").arg(quoteIdentifier(sheetName))));
          }},
     };
     for (const Case &c : cases) {
@@ -121,7 +117,7 @@ TEST(GridEdit, DateEditKeepsTheDateNumbersInStep)
         {QStringLiteral("2013年1月15日"), QStringLiteral("2013"), QStringLiteral("1"), QStringLiteral("15")},
         {QStringLiteral("9月15日"), QStringLiteral("2012"), QStringLiteral("9"), QStringLiteral("15")},
         {QStringLiteral("15号"), QStringLiteral("2012"), QStringLiteral("9"), QStringLiteral("5")},
-        {QStringLiteral("2013年13月40日"), QStringLiteral("2013"), QStringLiteral("13"), QStringLiteral("40")},
+        {QStringLiteral("2016年2月29日"), QStringLiteral("2016"), QStringLiteral("2"), QStringLiteral("29")},
         {QStringLiteral("２０１３年0010月2日"), QStringLiteral("2012"), QStringLiteral("10"), QStringLiteral("2")},
         {QStringLiteral("99999999999年1日"), QStringLiteral("2012"), QStringLiteral("9"), QStringLiteral("5")},
     };
@@ -141,6 +137,41 @@ TEST(GridEdit, DateEditKeepsTheDateNumbersInStep)
     }
 }
 
+// Hours on a date that no month has would fall out of every month's wages.
+TEST(GridEdit, ImpossibleDatesAreRefusedWithAWarningThatNamesThem)
+{
+    for (const QString &typed :
+         {QStringLiteral("2013年13月40日"), QStringLiteral("2013年0月5日"), QStringLiteral("2013年2月29日"),
+          QStringLiteral("2012年4月31日"), QStringLiteral("9月32日"), QStringLiteral("2012年9月0日")}) {
+        SCOPED_TRACE(typed.toStdString());
+        Workspace ws;
+        showSheet(ws);
+        const QString oldText = ws.grid.getCell(1, records::dateGridColumn);
+
+        typeInto(ws, 1, records::dateGridColumn, typed);
+
+        EXPECT_EQ(ws.grid.getCell(1, records::dateGridColumn), oldText);
+        EXPECT_EQ(stored(ws, 1, QStringLiteral("日期")), oldText);
+        EXPECT_EQ(stored(ws, 1, QStringLiteral("月")), QStringLiteral("9"));
+        EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("日期无效：") + typed});
+    }
+}
+
+// After "编辑表头" a title is only a label: the edit goes to the column it was made in.
+TEST(GridEdit, ARenamedTitleDoesNotRedirectTheEdit)
+{
+    Workspace ws;
+    showSheet(ws);
+    ws.grid.setCell(0, 4, QStringLiteral("正班工时")); // 加班工时 renamed
+    const QString regularBefore = stored(ws, 1, QStringLiteral("正班工时"));
+
+    typeInto(ws, 1, 4, QStringLiteral("3"));
+
+    EXPECT_EQ(ws.grid.getCell(1, 4), QStringLiteral("3"));
+    EXPECT_EQ(stored(ws, 1, QStringLiteral("加班工时")), QStringLiteral("3"));
+    EXPECT_EQ(stored(ws, 1, QStringLiteral("正班工时")), regularBefore);
+}
+
 TEST(GridEdit, FreeTableKeepsEditsInTheGridOnly)
 {
     Workspace ws;
@@ -155,7 +186,7 @@ TEST(GridEdit, FreeTableKeepsEditsInTheGridOnly)
     EXPECT_EQ(stored(ws, 1, QStringLiteral("正班工时")), QStringLiteral("8"));
 }
 
-TEST(GridEdit, HeaderEditorTitleReplacesTheColumnTitleAndStopsWritesThere)
+TEST(GridEdit, HeaderEditorTitleReplacesTheColumnTitleAndEditsStillReachTheColumn)
 {
     Workspace ws;
     showSheet(ws);
@@ -169,8 +200,8 @@ TEST(GridEdit, HeaderEditorTitleReplacesTheColumnTitleAndStopsWritesThere)
     typeInto(ws, 1, 3, QStringLiteral("9"));
 
     EXPECT_EQ(ws.grid.getCell(0, 3), QStringLiteral("正班"));
-    EXPECT_EQ(ws.grid.getCell(1, 3), QStringLiteral("8"));
-    EXPECT_EQ(stored(ws, 1, QStringLiteral("正班工时")), QStringLiteral("8"));
+    EXPECT_EQ(ws.grid.getCell(1, 3), QStringLiteral("9"));
+    EXPECT_EQ(stored(ws, 1, QStringLiteral("正班工时")), QStringLiteral("9"));
 }
 
 } // namespace
