@@ -229,7 +229,9 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         Recordset *result = statement ? database.query(statement->sql, statement->values) : nullptr;
         if (!result)
             return fail(err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
-        recordview::loadRecords(grid, shell, database, result);
+        // Part of the records is never printed as if it were all of them.
+        if (!recordview::loadRecords(grid, shell, database, result))
+            return fail(err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
         writeGrid(out, grid);
         return 0;
     }
@@ -239,6 +241,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const wages::WageTable table = wages::computeWages(database, sheetName, period, who, wages::toRates(*rateTexts));
     if (table.outcome == wages::WageOutcome::ZeroPiecesPerUnit)
         return fail(err, QString::fromUtf16(wages::zeroPiecesPerUnitText));
+    if (table.outcome == wages::WageOutcome::ReadFailed)
+        return fail(err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
     if (table.outcome == wages::WageOutcome::NothingToCompute)
         writeText(err,
                   QStringLiteral("quorvel: ") + QString::fromUtf16(wages::nothingToComputeText) + QLatin1Char('\n'));

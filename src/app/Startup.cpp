@@ -52,7 +52,7 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
         sheets::newSheet(ctx);
         if (!QFileInfo(state.dbPath).isFile())
             return StartupOutcome::Exit;
-        const QStringList names = sheets::listCurrentSheets(ctx, QString());
+        const QStringList names = sheets::listCurrentSheets(ctx);
         if (!names.isEmpty())
             state.sheetName = names.first();
         ctx.db.closeDatabase();
@@ -65,10 +65,11 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
 
     StartupOutcome outcome = StartupOutcome::Running;
     if (sheets::openCurrent(ctx, state.dbPath, password)) {
-        // Sheets made before the indexes existed get them now; a missing sheet simply fails.
+        // Sheets made before the indexes existed get them now; a missing sheet or a file that
+        // cannot be written only goes without them (the engine's message is logged).
         if (sheet::isValidName(state.sheetName)) {
             for (const QString &statement : sheet::createIndexStatements(state.sheetName))
-                ctx.db.execute(statement);
+                static_cast<void>(ctx.db.execute(statement));
         }
         RecordCondition thisMonth;
         thisMonth.month = QString::number(clock::today().month());
@@ -76,10 +77,12 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
         Recordset *records = nullptr;
         if (const auto statement = selectRecords(*state.lastQuery))
             records = ctx.db.query(statement->sql, statement->values);
-        if (records && !records->isEof())
-            recordview::loadRecords(ctx.grid, ctx.shell, ctx.db, records);
-        else
+        if (records && !records->isEof()) {
+            if (!recordview::loadRecords(ctx.grid, ctx.shell, ctx.db, records))
+                ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
+        } else {
             ctx.db.closeRecordset(records);
+        }
     } else {
         ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
         state.lastQuery.reset();

@@ -8,8 +8,10 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/MainShell.h"
+#include "context/Prompter.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
+#include "db/SheetSchema.h"
 #include "grid/GridModel.h"
 
 namespace quorvel::recordview {
@@ -62,12 +64,12 @@ void setRecordColumns(GridModel &grid, MainShell &shell, bool withWages)
     }
 }
 
-void loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *records)
+bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *records)
 {
     grid.resetGrid();
     setRecordColumns(grid, shell, false);
     if (!records)
-        return;
+        return true;
 
     records->moveFirst();
     int row = 1;
@@ -90,15 +92,41 @@ void loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *rec
     }
     if (!block.empty())
         flush();
+    const bool whole = !records->failed();
     db.closeRecordset(records);
+    if (!whole) {
+        grid.resetGrid();
+        setRecordColumns(grid, shell, false);
+    }
+    return whole;
 }
 
-void loadQuery(AppContext &ctx, const RecordQuery &query)
+QString readFailedMessage()
+{
+    return QStringLiteral("读取考勤数据失败");
+}
+
+namespace {
+
+// The records are on screen: edits go back to the sheet again.
+bool show(AppContext &ctx, Recordset *records)
+{
+    if (!loadRecords(ctx.grid, ctx.shell, ctx.db, records)) {
+        ctx.prompter.inform(readFailedMessage(), MessageIcon::Warning);
+        return false;
+    }
+    ctx.state.dbClosed = !records;
+    return records != nullptr;
+}
+
+} // namespace
+
+bool loadQuery(AppContext &ctx, const RecordQuery &query)
 {
     Recordset *records = nullptr;
     if (const auto statement = selectRecords(query))
         records = ctx.db.query(statement->sql, statement->values);
-    loadRecords(ctx.grid, ctx.shell, ctx.db, records);
+    return show(ctx, records);
 }
 
 void refreshRecords(AppContext &ctx)
@@ -109,7 +137,14 @@ void refreshRecords(AppContext &ctx)
     if (!statement)
         return;
     if (Recordset *records = ctx.db.query(statement->sql, statement->values))
-        loadRecords(ctx.grid, ctx.shell, ctx.db, records);
+        show(ctx, records);
+}
+
+std::optional<QString> recordColumnAt(int gridColumn)
+{
+    if (gridColumn < 0 || gridColumn >= recordColumnCount)
+        return std::nullopt;
+    return QString::fromUtf16(sheet::columns[static_cast<size_t>(gridColumn)].name);
 }
 
 QString captionFor(const QString &sheetName)

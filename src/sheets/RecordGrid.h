@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 namespace quorvel {
@@ -26,14 +28,23 @@ void setRecordColumns(GridModel &grid, MainShell &shell, bool withWages);
 
 // Fills the grid from a result with the sheet's columns in their order, from row 1 on, and
 // closes the recordset. Rows below the last record stay, empty. A null result leaves the grid
-// reset with the record columns and no records.
-void loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *records);
+// reset with the record columns and no records. False, with the grid reset so, when the engine
+// could not read the whole result: part of a result is never shown as if it were all.
+[[nodiscard]] bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *records);
 
-// Runs the query and loads its result; a failing query shows an empty record view.
-void loadQuery(AppContext &ctx, const RecordQuery &query);
+// The message for a result that could not be read to its end.
+QString readFailedMessage();
+
+// Runs the query and shows its result as the sheet's record view; a failing query shows an
+// empty record view. A read that fails midway is reported. True when the records are shown.
+bool loadQuery(AppContext &ctx, const RecordQuery &query);
 
 // Shows the result of lastQuery again; changes nothing when there is none or it fails.
 void refreshRecords(AppContext &ctx);
+
+// The sheet column that a column of the record view shows; empty for the others (the wage
+// table's columns). The titles in row 0 are labels only: they may be edited.
+std::optional<QString> recordColumnAt(int gridColumn);
 
 // The caption names the current sheet and the grid becomes its view again; with remember the
 // sheet becomes the one the next start opens.

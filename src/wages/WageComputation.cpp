@@ -1,5 +1,7 @@
 #include "wages/WageComputation.h"
 
+#include <optional>
+
 #include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -70,10 +72,13 @@ QStringList wageRow(int number, const QString &name, const QString &period, cons
     return row;
 }
 
-bool sheetHasRecords(Database &db, const QString &table)
+// Empty when the sheet cannot be read.
+std::optional<bool> sheetHasRecords(Database &db, const QString &table)
 {
     Recordset *any = db.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
-    const bool found = any && !any->isEof();
+    if (!any)
+        return std::nullopt;
+    const bool found = !any->isEof();
     db.closeRecordset(any);
     return found;
 }
@@ -96,12 +101,13 @@ RecordCondition datePartsOf(const RecordCondition &period)
 // record in the whole sheet sets the order; it is found through the index on 姓名. The pass
 // itself reads the table in order: walking it through the name index instead, as the engine
 // would choose for GROUP BY, looks every record up on its own and is many times slower.
-void computeAll(Database &db, const QString &table, const RecordCondition &period, const WageRates &rates,
+// False when the records could not be read to their end.
+bool computeAll(Database &db, const QString &table, const RecordCondition &period, const WageRates &rates,
                 std::vector<QStringList> &rows)
 {
     const auto where = whereClause(datePartsOf(period));
     if (!where)
-        return;
+        return true;
     const QString idColumn = column(1);
     const QString nameColumn = column(2);
     const QString firstRecord =
@@ -113,7 +119,7 @@ void computeAll(Database &db, const QString &table, const RecordCondition &perio
                             .arg(nameColumn, sumsSql(QStringLiteral("r")), firstRecord, table, where->sql);
     Recordset *records = db.query(sql, where->values);
     if (!records)
-        return;
+        return false;
     const QString text = periodText(period);
     for (; !records->isEof(); records->moveNext()) {
         const FieldValue name = records->readField(1);
@@ -121,23 +127,28 @@ void computeAll(Database &db, const QString &table, const RecordCondition &perio
             continue; // a record without a name belongs to nobody
         rows.push_back(wageRow(static_cast<int>(rows.size()) + 1, name.toText(), text, readSums(*records, 2), rates));
     }
+    const bool whole = !records->failed();
     db.closeRecordset(records);
+    return whole;
 }
 
-void computeOne(Database &db, const QString &table, const RecordCondition &period, const QString &employee,
+bool computeOne(Database &db, const QString &table, const RecordCondition &period, const QString &employee,
                 const WageRates &rates, std::vector<QStringList> &rows)
 {
     RecordCondition condition = datePartsOf(period);
     condition.name = employee;
     const auto where = whereClause(condition);
     if (!where)
-        return;
+        return true;
     const QString sql =
         QStringLiteral("SELECT COUNT(*)%1 FROM %2 AS r%3").arg(sumsSql(QStringLiteral("r")), table, where->sql);
     Recordset *records = db.query(sql, where->values);
-    if (records && !records->isEof() && records->readField(1).toNumber() > 0)
+    if (!records)
+        return false;
+    if (!records->isEof() && records->readField(1).toNumber() > 0)
         rows.push_back(wageRow(1, employee, periodText(period), readSums(*records, 2), rates));
     db.closeRecordset(records);
+    return true;
 }
 
 QString optionalPart(const std::optional<QString> &part, const char16_t *unit)
@@ -219,14 +230,20 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
         return table;
     }
     const QString quoted = quoteIdentifier(sheetName);
+    bool read = true;
     if (everyone) {
-        if (!sheetHasRecords(db, quoted)) {
+        const auto any = sheetHasRecords(db, quoted);
+        if (any && !*any) {
             table.outcome = WageOutcome::NothingToCompute;
             return table;
         }
-        computeAll(db, quoted, period, rates, table.rows);
+        read = any && computeAll(db, quoted, period, rates, table.rows);
     } else {
-        computeOne(db, quoted, period, employee, rates, table.rows);
+        read = computeOne(db, quoted, period, employee, rates, table.rows);
+    }
+    if (!read) {
+        table.outcome = WageOutcome::ReadFailed;
+        table.rows.clear();
     }
     return table;
 }
@@ -248,6 +265,9 @@ bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QStri
         return false;
     case WageOutcome::NothingToCompute:
         ctx.prompter.inform(QString::fromUtf16(nothingToComputeText), MessageIcon::None);
+        return false;
+    case WageOutcome::ReadFailed:
+        ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
         return false;
     case WageOutcome::Computed:
         break;

@@ -69,6 +69,7 @@ enum class WageOutcome {
     Computed,          // rows holds the table (it may have no rows)
     NothingToCompute,  // every employee was asked for and the sheet has no records
     ZeroPiecesPerUnit, // refused before anything was read
+    ReadFailed,        // the sheet could not be read (to its end): no rows, rather than too few
 };
 
 struct WageTable
