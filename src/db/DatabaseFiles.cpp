@@ -122,6 +122,10 @@ bool renameOver(const QString &source, const QString &target)
     return !error;
 }
 
+// In the order the tables were made; sqlite_sequence and the like belong to the engine.
+const char *const sheetListSql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                 "ESCAPE '\\' ORDER BY rowid";
+
 } // namespace
 
 QString databaseBaseName(const QString &path)
@@ -138,9 +142,7 @@ bool listSheets(const QString &path, const QString &password, QStringList &sheet
     if (!connection.db)
         return false;
     sqlite3_stmt *statement = nullptr;
-    // In the order the tables were made; sqlite_sequence and the like belong to the engine.
-    const char *sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                      "ESCAPE '\\' ORDER BY rowid";
+    const char *sql = sheetListSql;
     if (sqlite3_prepare_v2(connection.db, sql, -1, &statement, nullptr) != SQLITE_OK)
         return failed(connection.db, QString::fromUtf8(sql));
     QStringList names;
@@ -156,6 +158,22 @@ bool listSheets(const QString &path, const QString &password, QStringList &sheet
         return false;
     sheets = names;
     return true;
+}
+
+bool listSheets(Database &db, QStringList &sheets)
+{
+    sheets.clear();
+    Recordset *rows = db.query(QString::fromUtf8(sheetListSql));
+    if (!rows)
+        return false;
+    QStringList names;
+    for (; !rows->isEof(); rows->moveNext())
+        names.append(rows->readText(1));
+    const bool whole = !rows->failed();
+    db.closeRecordset(rows);
+    if (whole)
+        sheets = names;
+    return whole;
 }
 
 bool createDatabaseWithSheet(const QString &path, const QString &sheetName, const QString &password)

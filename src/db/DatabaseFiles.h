@@ -16,6 +16,8 @@ QString databaseBaseName(const QString &path);
 // The sheet tables of a file, in the order they were made; the engine's own tables are never
 // listed. False with an empty list when the file cannot be opened with the password.
 bool listSheets(const QString &path, const QString &password, QStringList &sheets);
+// The same through an open connection.
+bool listSheets(Database &db, QStringList &sheets);
 
 // Makes a new database file with one sheet, keyed with the password ("" = plain file): built
 // in a temporary file beside the target, then renamed into place. False, with nothing left

@@ -1,5 +1,7 @@
 #include "sheets/SheetCommands.h"
 
+#include <optional>
+
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -14,6 +16,7 @@
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/SheetSchema.h"
+#include "db/Transaction.h"
 #include "grid/GridModel.h"
 #include "sheets/RecordGrid.h"
 
@@ -41,39 +44,43 @@ bool openCurrent(AppContext &ctx, const QString &path, const QString &password)
     return true;
 }
 
-QStringList listCurrentSheets(AppContext &ctx, const QString &password)
+std::optional<QStringList> sheetsOf(AppContext &ctx, const QString &path, const QString &password)
 {
-    ctx.db.closeDatabase();
-    const QString used = password.isEmpty() ? rememberedPassword(ctx, ctx.state.dbPath) : password;
     QStringList names;
-    dbfiles::listSheets(ctx.state.dbPath, used, names);
-    openCurrent(ctx, ctx.state.dbPath, used);
-    return names;
+    // The open file is listed through its connection, which is never dropped for it.
+    const bool listed = ctx.db.isOpen() && safefile::sameFile(ctx.db.path(), path)
+                            ? dbfiles::listSheets(ctx.db, names)
+                            : dbfiles::listSheets(path, password, names);
+    return listed ? std::optional<QStringList>(names) : std::nullopt;
 }
 
-bool createSheet(AppContext &ctx, const QString &path, const QString &sheetName, const QString &password,
-                 bool createFile)
+QStringList listCurrentSheets(AppContext &ctx)
+{
+    const QString &path = ctx.state.dbPath;
+    // After "关闭数据库" the current file is connected again with its remembered password.
+    if (!ctx.db.isOpen())
+        static_cast<void>(openCurrent(ctx, path, rememberedPassword(ctx, path)));
+    return sheetsOf(ctx, path, rememberedPassword(ctx, path)).value_or(QStringList());
+}
+
+bool createSheet(const QString &path, const QString &sheetName, const QString &password, bool createFile)
 {
     if (createFile) {
         // Built in a temporary file and renamed into place: a failure leaves nothing behind.
-        const bool made = dbfiles::createDatabaseWithSheet(path, sheetName, password);
-        ctx.db.closeDatabase();
-        return made;
+        return dbfiles::createDatabaseWithSheet(path, sheetName, password);
     }
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path) || !sheet::isValidName(sheetName))
         return false;
-    // Only on the file asked for: a failed open must not create the sheet in the database
-    // that happened to be connected before.
-    bool made = false;
-    if (ctx.db.openDatabase(path, password)) {
-        made = sheet::isValidName(sheetName) && ctx.db.execute(sheet::createStatement(sheetName));
-        if (made) {
-            for (const QString &statement : sheet::createIndexStatements(sheetName))
-                ctx.db.execute(statement);
-        }
-    }
-    ctx.db.closeDatabase();
-    return made;
+    // A connection of its own, on the file asked for: the sheet never lands in the database that
+    // happens to be connected, and that connection stays as it is.
+    Database file;
+    if (!file.openDatabase(path, password))
+        return false;
+    Transaction transaction(file);
+    bool made = transaction.execute(sheet::createStatement(sheetName));
+    for (const QString &statement : sheet::createIndexStatements(sheetName))
+        made = made && transaction.execute(statement);
+    return made && transaction.commit();
 }
 
 void newSheet(AppContext &ctx)
@@ -82,13 +89,19 @@ void newSheet(AppContext &ctx)
     ctx.modals.askNewSheet(state);
     if (state.newSheetName.isEmpty())
         return;
+    const QString path = state.newSheetDbPath;
+    const QString name = state.newSheetName;
+    const QString password = state.newSheetPassword;
+    const auto failed = [&ctx] { ctx.prompter.inform(QStringLiteral("创建新考勤表失败"), MessageIcon::Error); };
 
-    state.dbPath = state.newSheetDbPath;
-    state.sheetName = state.newSheetName;
-
-    if (QFileInfo::exists(state.dbPath)) {
-        const QStringList existing = listCurrentSheets(ctx, QString());
-        if (existing.contains(state.sheetName, Qt::CaseSensitive)) {
+    if (QFileInfo::exists(path)) {
+        // The open file is asked through its connection; another file with the password typed for it.
+        const auto existing = sheetsOf(ctx, path, password);
+        if (!existing) {
+            failed();
+            return;
+        }
+        if (existing->contains(name, Qt::CaseSensitive)) {
             ctx.prompter.inform(QStringLiteral("输入的考勤表名已经存在，请重新输入！"), MessageIcon::Warning);
             // Asked again once the command that got here has returned.
             AppContext *context = &ctx;
@@ -96,19 +109,27 @@ void newSheet(AppContext &ctx)
                 &ctx.grid, [context] { newSheet(*context); }, Qt::QueuedConnection);
             return;
         }
-        createSheet(ctx, state.dbPath, state.sheetName, state.newSheetPassword, false);
-        openCurrent(ctx, state.dbPath, state.newSheetPassword);
+        // A name that differs only in letter case is refused by the engine here.
+        if (!createSheet(path, name, password, false) || !openCurrent(ctx, path, password)) {
+            failed();
+            return;
+        }
     } else {
-        if (!createSheet(ctx, state.dbPath, state.sheetName, state.newSheetPassword, true)) {
+        if (!createSheet(path, name, password, true)) {
             ctx.prompter.inform(QStringLiteral("创建新数据库失败！"), MessageIcon::Error);
             return;
         }
+        if (!openCurrent(ctx, path, password)) {
+            failed();
+            return;
+        }
         const IniFile ini = ctx.ini();
-        PasswordMemory(ini, ctx.credentials).remember(dbfiles::databaseBaseName(state.dbPath), state.newSheetPassword);
-        config::write(ini, config::currentDatabase, state.dbPath);
-        openCurrent(ctx, state.dbPath, state.newSheetPassword);
+        PasswordMemory(ini, ctx.credentials).remember(dbfiles::databaseBaseName(path), password);
+        config::write(ini, config::currentDatabase, path);
     }
 
+    state.dbPath = path;
+    state.sheetName = name;
     ctx.grid.resetGrid();
     recordview::showSheetTitle(ctx, true);
     recordview::setRecordColumns(ctx.grid, ctx.shell, false);
@@ -117,7 +138,7 @@ void newSheet(AppContext &ctx)
 
 QStringList sheetsToOffer(AppContext &ctx)
 {
-    QStringList names = listCurrentSheets(ctx, QString());
+    QStringList names = listCurrentSheets(ctx);
     names.removeAll(QStringLiteral("管理员"));
     return names;
 }
@@ -141,27 +162,30 @@ void switchDatabase(AppContext &ctx)
     if (!chosen || chosen->isEmpty())
         return;
 
-    const QString previousPassword = state.openPassword;
-    ctx.db.closeDatabase();
+    // The prompt offers and remembers the password of the file being opened.
+    const QString previousPath = state.dbPath;
+    state.dbPath = *chosen;
     ctx.modals.askPassword(state);
-    if (state.loginCancelled)
-        return;
-
-    QStringList names;
-    dbfiles::listSheets(*chosen, state.enteredPassword, names);
-    if (openCurrent(ctx, *chosen, state.enteredPassword)) {
-        state.dbPath = *chosen;
-        if (!names.isEmpty()) {
-            state.sheetName = names.first();
-            state.lastQuery = wholeSheet(state.sheetName);
-            recordview::loadQuery(ctx, *state.lastQuery);
-            recordview::showSheetTitle(ctx, true);
-        }
+    if (state.loginCancelled) {
+        state.dbPath = previousPath;
         return;
     }
-    ctx.prompter.inform(QStringLiteral("打开失败"), MessageIcon::Warning);
-    // Back to the database that was open, with the password it was opened with.
-    openCurrent(ctx, state.dbPath, previousPassword);
+    // A failed open leaves the previous connection as it was.
+    if (!openCurrent(ctx, *chosen, state.enteredPassword)) {
+        state.dbPath = previousPath;
+        ctx.prompter.inform(QStringLiteral("打开失败"), MessageIcon::Warning);
+        return;
+    }
+    config::write(ctx.ini(), config::currentDatabase, *chosen);
+    QStringList names;
+    if (!dbfiles::listSheets(ctx.db, names))
+        ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
+    if (!names.isEmpty()) {
+        state.sheetName = names.first();
+        state.lastQuery = wholeSheet(state.sheetName);
+        recordview::loadQuery(ctx, *state.lastQuery);
+        recordview::showSheetTitle(ctx, true);
+    }
 }
 
 void saveDatabaseAs(AppContext &ctx)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -13,15 +15,21 @@ namespace sheets {
 // connection has, for reconnecting later. True when connected.
 bool openCurrent(AppContext &ctx, const QString &path, const QString &password);
 
-// The sheets of the current database, the connection reopened on it. An empty password means
-// the one remembered for the database.
-QStringList listCurrentSheets(AppContext &ctx, const QString &password);
+// The sheets of a database file: the open one through its connection (never closed for it),
+// another one opened with the password. Empty when the file cannot be opened or read.
+std::optional<QStringList> sheetsOf(AppContext &ctx, const QString &path, const QString &password);
 
-// Makes the sheet table, in a new file or in the existing one. Ends with no connection open.
-bool createSheet(AppContext &ctx, const QString &path, const QString &sheetName, const QString &password,
-                 bool createFile);
+// The sheets of the current database (dbPath); an empty list when they cannot be read. With no
+// connection open, the current database is connected with its remembered password first.
+QStringList listCurrentSheets(AppContext &ctx);
 
-// The new-sheet command; after a duplicate name it asks again once the current command has returned.
+// Makes the sheet table in a new file, or in the existing one through a connection of its own;
+// the program's connection is not touched. False, with the file as it was, on any failure.
+bool createSheet(const QString &path, const QString &sheetName, const QString &password, bool createFile);
+
+// The new-sheet command; after a duplicate name it asks again once the current command has
+// returned. A sheet that could not be made is reported and changes nothing: not the grid, the
+// caption, the connection or the configuration file.
 void newSheet(AppContext &ctx);
 
 // The names the open-sheet window offers: the current database's sheets, less "管理员".
@@ -30,7 +38,8 @@ QStringList sheetsToOffer(AppContext &ctx);
 // Shows another sheet of the current database. An empty name does nothing and gives false.
 bool openSheet(AppContext &ctx, const QString &name);
 
-// Connects another database file and shows its first sheet.
+// Connects another database file and shows its first sheet; the file becomes the current
+// database. A cancelled or failed open leaves the previous connection open.
 void switchDatabase(AppContext &ctx);
 
 // Copies the current database file to a chosen place.

@@ -22,7 +22,7 @@ struct Window
     ScriptedPrompter prompter;
     ScriptedModals modals;
     MemoryCredentialStore credentials;
-    MainWindow window{MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials}};
+    MainWindow window{MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials, std::nullopt, false}};
 };
 
 QStringList captions(const QMenu *menu)

@@ -81,14 +81,14 @@ TEST(SheetCommands, CreateSheetInExistingFileNeverTouchesItOnFailure)
     // Another database is connected: a wrong password must not put the sheet there instead.
     ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("b.mdb")), QString()));
 
-    EXPECT_FALSE(sheets::createSheet(ws.ctx, file, QStringLiteral("x"), QStringLiteral("wrong"), false));
-    EXPECT_FALSE(sheets::createSheet(ws.ctx, file, QStringLiteral("一月"), QStringLiteral("pw"), false));
-    EXPECT_FALSE(sheets::createSheet(ws.ctx, ws.path(QStringLiteral("none.mdb")), QStringLiteral("x"), {}, false));
+    EXPECT_FALSE(sheets::createSheet(file, QStringLiteral("x"), QStringLiteral("wrong"), false));
+    EXPECT_FALSE(sheets::createSheet(file, QStringLiteral("一月"), QStringLiteral("pw"), false));
+    EXPECT_FALSE(sheets::createSheet(ws.path(QStringLiteral("none.mdb")), QStringLiteral("x"), {}, false));
 
     EXPECT_EQ(readAll(file), before);
     EXPECT_EQ(sheetsIn(ws.path(QStringLiteral("b.mdb")), QString()), QStringList{QStringLiteral("other")});
     EXPECT_FALSE(QFileInfo::exists(ws.path(QStringLiteral("none.mdb"))));
-    EXPECT_FALSE(ws.db.isOpen());
+    EXPECT_EQ(ws.db.path(), ws.path(QStringLiteral("b.mdb")));
 }
 
 TEST(SheetCommands, NewFileThatCannotBeMadeIsReported)
@@ -106,7 +106,7 @@ TEST(SheetCommands, OpenSheetOffersSheetsWithoutAdministratorAndShowsTheChosenOn
 {
     Workspace ws;
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("管理员"), QString()));
-    ASSERT_TRUE(sheets::createSheet(ws.ctx, ws.state.dbPath, QStringLiteral("一月"), QString(), false));
+    ASSERT_TRUE(sheets::createSheet(ws.state.dbPath, QStringLiteral("一月"), QString(), false));
     ws.state.dbClosed = true;
 
     EXPECT_EQ(sheets::sheetsToOffer(ws.ctx), QStringList{QStringLiteral("一月")});
@@ -143,13 +143,14 @@ TEST(SheetCommands, SwitchDatabaseShowsFirstSheetOrReconnectsWithPreviousPasswor
     EXPECT_EQ(ws.state.dbPath, ws.path(QStringLiteral("new.mdb")));
     EXPECT_EQ(ws.state.sheetName, QStringLiteral("新表"));
     EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("乙")});
-    EXPECT_TRUE(config::read(IniFile(ws.state.iniPath), config::currentDatabase).isEmpty());
+    EXPECT_EQ(config::read(IniFile(ws.state.iniPath), config::currentDatabase), ws.path(QStringLiteral("new.mdb")));
 
-    // Cancelled prompt: nothing connected, nothing else changed.
+    // Cancelled prompt: the open database stays connected, nothing else changed.
     ws.prompter.files.push_back(ws.path(QStringLiteral("ygkqsj.mdb")));
     ws.modals.logins.push_back({true, {}});
     sheets::switchDatabase(ws.ctx);
-    EXPECT_FALSE(ws.db.isOpen());
+    EXPECT_EQ(ws.db.path(), ws.path(QStringLiteral("new.mdb")));
+    EXPECT_EQ(ws.state.dbPath, ws.path(QStringLiteral("new.mdb")));
     EXPECT_EQ(ws.state.sheetName, QStringLiteral("新表"));
 }
 
