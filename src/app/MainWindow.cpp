@@ -404,6 +404,8 @@ void MainWindow::askNewSheet(AppState &state)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A value still being typed is stored before the connection goes.
+    m_gridView->commitOpenEdit();
     m_db->closeDatabase();
     QMainWindow::closeEvent(event);
 }

@@ -260,6 +260,15 @@ void GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         finishEdit();
 }
 
+void GridView::commitOpenEdit()
+{
+    if (!m_editor)
+        return;
+    QWidget *editor = m_editor;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void GridView::finishEdit()
 {
     m_editor = nullptr;

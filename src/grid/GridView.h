@@ -25,6 +25,9 @@ public:
 
     using QTableView::edit;
 
+    // The cell being edited takes the editor's text and the edit ends, as if Enter was pressed.
+    void commitOpenEdit();
+
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -9,7 +10,11 @@
 
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "db/Database.h"
 #include "db/DatabaseFiles.h"
+#include "grid/GridView.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -84,6 +89,44 @@ TEST(MainWindow, OpenSheetWithoutDatabaseFileIsRefused)
     w.window.context().state.dbPath = w.dir.filePath(QStringLiteral("none.mdb"));
     w.window.toolbarClicked(2);
     EXPECT_EQ(w.prompter.texts(), QStringList{QStringLiteral("没有可打开的考勤！请新建后再操作。")});
+}
+
+TEST(MainWindow, ClosingTheWindowStoresTheValueBeingTyped)
+{
+    Window w;
+    const QString book = w.dir.filePath(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(book, QStringLiteral("表"), QStringLiteral("pw")));
+    {
+        Database db;
+        ASSERT_TRUE(db.openDatabase(book, QStringLiteral("pw")));
+        const QDate today = QDate::currentDate();
+        ASSERT_TRUE(
+            db.execute(QStringLiteral("INSERT INTO \"表\" (\"姓名\", \"日期\", \"正班工时\", \"年\", \"月\", \"日\") "
+                                      "VALUES ('甲', '', 8, ?, ?, ?)"),
+                       {today.year(), today.month(), today.day()}));
+    }
+    ASSERT_TRUE(config::write(IniFile(w.dir.filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet,
+                              QStringLiteral("表")));
+    w.modals.logins.push_back({false, QStringLiteral("pw")});
+    ASSERT_EQ(w.window.start(), StartupOutcome::Running);
+    w.window.show();
+
+    auto *view = w.window.findChild<GridView *>();
+    ASSERT_NE(view, nullptr);
+    const QModelIndex cell = view->model()->index(0, 2); // row 1, 正班工时
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("9.5"));
+    w.window.close();
+
+    Database db;
+    ASSERT_TRUE(db.openDatabase(book, QStringLiteral("pw")));
+    Recordset *stored = db.query(QStringLiteral("SELECT \"正班工时\" FROM \"表\""));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->readText(1), QStringLiteral("9.5"));
+    db.closeRecordset(stored);
 }
 
 // The program itself, started as a user would with a password on standard input.
