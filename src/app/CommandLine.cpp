@@ -6,7 +6,9 @@
 #include <string>
 
 #include <QCommandLineParser>
+#include <QDate>
 
+#include "app/CommandContext.h"
 #include "common/Logging.h"
 #include "common/Numbers.h"
 #include "config/Config.h"
@@ -17,6 +19,8 @@
 #include "db/RecordQuery.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
+#include "records/AddEmployee.h"
+#include "records/AddHours.h"
 #include "sheets/RecordGrid.h"
 #include "wages/WageComputation.h"
 
@@ -28,6 +32,13 @@ constexpr int failed = 2;
 const QString sheetsCommand = QStringLiteral("sheets");
 const QString recordsCommand = QStringLiteral("records");
 const QString wagesCommand = QStringLiteral("wages");
+const QString addEmployeeCommand = QStringLiteral("add-employee");
+const QString addHoursCommand = QStringLiteral("add-hours");
+
+bool isHelp(const QString &word)
+{
+    return word == QStringLiteral("--help") || word == QStringLiteral("-h") || word == QStringLiteral("help");
+}
 
 struct Failure
 {
@@ -116,7 +127,28 @@ bool isCommand(const QStringList &arguments)
     if (arguments.size() < 2)
         return false;
     const QString &first = arguments.at(1);
-    return first == sheetsCommand || first == recordsCommand || first == wagesCommand;
+    return !first.startsWith(QLatin1Char('-')) || isHelp(first);
+}
+
+QString usage()
+{
+    return QStringLiteral(
+        "usage: quorvel [--data-dir DIR] [--password-stdin] [--new-sheet NAME] [--exit-after-startup] [--verbose]\n"
+        "       quorvel COMMAND --db FILE [options] [--password-stdin] [--verbose]\n"
+        "\n"
+        "commands (CSV on standard output; the database is opened read-only):\n"
+        "  sheets       --db FILE\n"
+        "  records      --db FILE --sheet NAME [--name N] [--year Y] [--month M] [--day D]\n"
+        "  wages        --db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]\n"
+        "               [--rates KEY=VALUE,...] [--data-dir DIR]\n"
+        "commands that write (the message on standard error; nothing is written unless all of it is):\n"
+        "  add-employee --db FILE --sheet NAME --date YYYY-MM-DD --name N [--regular H] [--overtime H]\n"
+        "               [--pieces N] [--absence D] [--late M] [--leave D]\n"
+        "  add-hours    --db FILE --sheet NAME --date YYYY-MM-DD (--all [--except \"A B\"] | --name N)\n"
+        "               [--regular H] [--overtime H] [--pieces N] [--absence D] [--late M]\n"
+        "\n"
+        "--password-stdin reads the database password from the first line of standard input.\n"
+        "Exit code 0 on success, 2 on a bad option, a database that cannot be opened, or a refusal.\n");
 }
 
 QString csvLine(const QStringList &fields)
@@ -138,11 +170,20 @@ QString csvLine(const QStringList &fields)
 
 int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err)
 {
-    if (!isCommand(arguments))
-        return fail(err, QStringLiteral("expected a command: sheets, records or wages"));
-    const QString &command = arguments.at(1);
-    const bool records = command == recordsCommand;
+    const QString command = arguments.value(1);
+    if (isHelp(command)) {
+        writeText(out, usage());
+        return 0;
+    }
+    if (!QStringList{sheetsCommand, recordsCommand, wagesCommand, addEmployeeCommand, addHoursCommand}.contains(
+            command)) {
+        writeText(err, QStringLiteral("quorvel: unknown command \"%1\"\n\n").arg(command) + usage());
+        return failed;
+    }
+    const bool listRecords = command == recordsCommand;
     const bool wage = command == wagesCommand;
+    const bool addEmployee = command == addEmployeeCommand;
+    const bool addHours = command == addHoursCommand;
 
     QCommandLineParser parser;
     const QCommandLineOption db(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
@@ -156,13 +197,28 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const QCommandLineOption employee(QStringLiteral("employee"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption rates(QStringLiteral("rates"), QString(), QStringLiteral("KEY=VALUE,..."));
     const QCommandLineOption verbose(QStringLiteral("verbose"));
+    const QCommandLineOption date(QStringLiteral("date"), QString(), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption all(QStringLiteral("all"));
+    const QCommandLineOption except(QStringLiteral("except"), QString(), QStringLiteral("NAMES"));
+    const QCommandLineOption regular(QStringLiteral("regular"), QString(), QStringLiteral("H"));
+    const QCommandLineOption overtime(QStringLiteral("overtime"), QString(), QStringLiteral("H"));
+    const QCommandLineOption pieces(QStringLiteral("pieces"), QString(), QStringLiteral("N"));
+    const QCommandLineOption absence(QStringLiteral("absence"), QString(), QStringLiteral("D"));
+    const QCommandLineOption late(QStringLiteral("late"), QString(), QStringLiteral("M"));
+    const QCommandLineOption leave(QStringLiteral("leave"), QString(), QStringLiteral("D"));
     parser.addOptions({db, passwordStdin, dataDir, verbose});
-    if (records || wage)
+    if (listRecords || wage)
         parser.addOptions({sheet, year, month, day});
-    if (records)
+    if (listRecords)
         parser.addOption(name);
     if (wage)
         parser.addOptions({employee, rates});
+    if (addEmployee || addHours)
+        parser.addOptions({sheet, date, name, regular, overtime, pieces, absence, late});
+    if (addEmployee)
+        parser.addOption(leave);
+    if (addHours)
+        parser.addOptions({all, except});
 
     if (!parser.parse(arguments))
         return fail(err, parser.errorText());
@@ -173,10 +229,10 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         return fail(err, QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().value(1)));
     if (!parser.isSet(db))
         return fail(err, QStringLiteral("--db FILE is required"));
-    if ((records || wage) && !parser.isSet(sheet))
+    if ((listRecords || wage || addEmployee || addHours) && !parser.isSet(sheet))
         return fail(err, QStringLiteral("--sheet NAME is required"));
     for (const QCommandLineOption *part : {&year, &month, &day}) {
-        if ((records || wage) && parser.isSet(*part) && !numbers::isWholeNumberLiteral(parser.value(*part)))
+        if ((listRecords || wage) && parser.isSet(*part) && !numbers::isWholeNumberLiteral(parser.value(*part)))
             return fail(err, QStringLiteral("--%1 must be a whole number").arg(part->names().constFirst()));
     }
 
@@ -194,6 +250,54 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const QString path = parser.value(db);
     const QString password = parser.isSet(passwordStdin) ? readPasswordLine(in) : QString();
     const QString cannotOpen = QStringLiteral("cannot open %1: wrong password, or not a database").arg(path);
+
+    if (addEmployee || addHours) {
+        const QDate day = QDate::fromString(parser.value(date), Qt::ISODate);
+        if (!day.isValid())
+            return fail(err, QStringLiteral("--date YYYY-MM-DD is required"));
+        if (addEmployee && !parser.isSet(name))
+            return fail(err, QStringLiteral("--name N is required"));
+        if (addHours && parser.isSet(all) == parser.isSet(name))
+            return fail(err, QStringLiteral("either --all or --name N"));
+        if (addHours && parser.isSet(except) && !parser.isSet(all))
+            return fail(err, QStringLiteral("--except goes with --all"));
+
+        CommandContext session;
+        session.prompter.sink = [&err](const QString &message) {
+            writeText(err, QStringLiteral("quorvel: ") + message + QLatin1Char('\n'));
+        };
+        if (!session.db.openDatabase(path, password))
+            return fail(err, cannotOpen);
+        const QString sheetName = parser.value(sheet);
+        if (!sheetExists(session.db, sheetName))
+            return fail(err, QStringLiteral("no sheet \"%1\" in %2").arg(sheetName, path));
+        session.state.dbPath = path;
+        session.state.sheetName = sheetName;
+        const auto typed = [&parser](const QCommandLineOption &option) {
+            return parser.isSet(option) ? parser.value(option) : QStringLiteral("0");
+        };
+        if (addEmployee) {
+            const records::RecordValues values{typed(regular), typed(overtime), typed(pieces),
+                                               typed(absence), typed(late),     typed(leave)};
+            return records::addEmployee(session.ctx, parser.value(name), QString::number(day.year()),
+                                        QString::number(day.month()), QString::number(day.day()), values)
+                       ? 0
+                       : failed;
+        }
+        records::AddHoursRequest request;
+        request.date = day;
+        request.regular = typed(regular);
+        request.overtime = typed(overtime);
+        request.pieces = typed(pieces);
+        request.absent = typed(absence);
+        request.late = typed(late);
+        request.target = parser.isSet(all) ? records::HoursTarget::AllEmployees : records::HoursTarget::NamedEmployee;
+        request.listed = records::employeeNames(session.ctx);
+        request.exclusion = parser.value(except);
+        request.namedEmployee = parser.value(name);
+        request.allOrNothing = true;
+        return records::addHours(session.ctx, request).succeeded ? 0 : failed;
+    }
 
     if (command == sheetsCommand) {
         QStringList names;
@@ -219,7 +323,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     grid.setRowCount(1);
     PlainShell shell;
 
-    if (records) {
+    if (listRecords) {
         RecordQuery query{sheetName, {}};
         query.condition.name = optionalValue(name);
         query.condition.year = optionalValue(year);

@@ -9,8 +9,12 @@
 // standard output, without a window. The database is opened read-only.
 namespace quorvel::cli {
 
-// True when the argument after the program's name is one of the commands.
+// True when the run is one of the commands rather than the window: the argument after the
+// program's name is a word (a command, or a mistyped one), or --help.
 bool isCommand(const QStringList &arguments);
+
+// What the commands and options are, for --help and a mistyped command.
+QString usage();
 
 // Runs the command named by arguments[1] (arguments[0] is the program). Writes UTF-8 CSV to out
 // and a one-line message to err on failure; reads the password from in with --password-stdin.

@@ -59,8 +59,22 @@ public:
 
     int added() const { return m_added; }
 
-    // Commits what was added; false when it could not be (nothing of the batch stays then).
-    bool commit() { return m_transaction.commit(); }
+    // Commits what was added, or with allOrNothing nothing at all when a statement failed.
+    // False when nothing of the batch stays.
+    bool commit(bool allOrNothing)
+    {
+        if (!m_transaction.isOpen()) {
+            m_writeFailed = true;
+            return false;
+        }
+        if (allOrNothing && !m_failedNames.isEmpty())
+            return false; // rolled back when the transaction ends
+        m_writeFailed = !m_transaction.commit();
+        return !m_writeFailed;
+    }
+
+    // The batch could not begin, the engine ended it, or the commit was refused.
+    bool writeFailed() const { return m_writeFailed; }
 
 private:
     // Empty when the engine could not tell.
@@ -115,6 +129,7 @@ private:
     bool m_valid = true;
     QStringList m_failedNames;
     int m_added = 0;
+    bool m_writeFailed = false;
 };
 
 } // namespace
@@ -182,7 +197,7 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         batch.addTo(request.namedEmployee);
         break;
     }
-    const bool committed = batch.commit();
+    const bool committed = batch.commit(request.allOrNothing);
     HoursOutcome outcome;
     // Nobody to add to (everyone excluded) is no success either.
     outcome.succeeded = committed && batch.failedNames().isEmpty() && batch.added() > 0;
@@ -195,10 +210,11 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         outcome.message = QStringLiteral("添加成功");
     } else {
         outcome.message = QStringLiteral("添加失败！原因可能是姓名错误。");
-        if (!committed)
+        if (batch.writeFailed())
             outcome.message += QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。");
-        else
-            outcome.message += QStringLiteral("\n未能添加：") + batch.failedNames().join(QStringLiteral("、"));
+        else if (!batch.failedNames().isEmpty())
+            outcome.message += QStringLiteral("\n未能添加：") + batch.failedNames().join(QStringLiteral("、")) +
+                               (committed ? QString() : QStringLiteral("\n本次添加的工时全部未保存。"));
     }
     ctx.prompter.inform(outcome.message, MessageIcon::Information);
     return outcome;

@@ -30,6 +30,8 @@ struct AddHoursRequest
     QStringList selected; // the selected ones among them, top to bottom
     QString exclusion;    // names separated by blanks
     QString namedEmployee;
+    // A statement that fails undoes the whole batch instead of only itself (the command line).
+    bool allOrNothing = false;
 };
 
 // The sheet's employees: each distinct name once, in the order of its first record.
