@@ -43,6 +43,8 @@ std::optional<BoundSql> selectRecords(const RecordQuery &query)
     if (!where)
         return std::nullopt;
     where->sql.prepend(QStringLiteral("SELECT * FROM ") + quoteIdentifier(query.sheet));
+    // In the order the records were made, whichever index finds them.
+    where->sql += QStringLiteral(" ORDER BY \"ID\"");
     return where;
 }
 

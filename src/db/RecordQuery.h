@@ -41,8 +41,8 @@ struct RecordQuery
 // is not a whole number.
 std::optional<BoundSql> whereClause(const RecordCondition &condition);
 
-// SELECT * FROM the sheet, with the condition. Empty when the condition is unusable or the
-// sheet name is not a valid name.
+// SELECT * FROM the sheet, with the condition, in record order. Empty when the condition is
+// unusable or the sheet name is not a valid name.
 std::optional<BoundSql> selectRecords(const RecordQuery &query);
 
 } // namespace quorvel
