@@ -119,4 +119,16 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
+bool damageMiddle(const QString &path)
+{
+    QByteArray bytes = readAll(path);
+    if (bytes.size() < 1024 * 10)
+        return false;
+    const qsizetype from = bytes.size() * 2 / 5;
+    const qsizetype to = bytes.size() * 3 / 5;
+    for (qsizetype i = from; i < to; ++i)
+        bytes[i] = static_cast<char>(0xA5 ^ (i & 0xFF));
+    return writeAll(path, bytes);
+}
+
 } // namespace quorvel::test

@@ -86,5 +86,8 @@ private:
 // Reads a whole file; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
+// Overwrites the middle fifth of a file with other bytes, as a failing disk would: a database
+// made so reads its first pages and fails further on.
+bool damageMiddle(const QString &path);
 
 } // namespace quorvel::test

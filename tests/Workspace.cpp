@@ -21,7 +21,7 @@ bool Workspace::makeDatabase(const QString &fileName, const QString &sheet, cons
     if (!dbfiles::createDatabaseWithSheet(file, sheet, password))
         return false;
     Database fill;
-    if (!fill.openDatabase(file, password))
+    if (!fill.openDatabase(file, password) || !fill.begin())
         return false;
     for (const Record &r : records) {
         const bool ok =
@@ -31,7 +31,7 @@ bool Workspace::makeDatabase(const QString &fileName, const QString &sheet, cons
         if (!ok)
             return false;
     }
-    return true;
+    return fill.commit();
 }
 
 QStringList Workspace::shownNames() const

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "Workspace.h"
 #include "db/RecordQuery.h"
 #include "sheets/RecordGrid.h"
@@ -95,3 +96,20 @@ TEST(RecordView, LoadGrowsTheGridAndRefreshKeepsItWhenTheQueryFails)
 }
 
 } // namespace
+
+// A book with a damaged page: the records before it are not shown as if they were all.
+TEST(RecordView, ARecordReadThatFailsMidwayShowsNothingAndSaysSo)
+{
+    Workspace ws;
+    std::vector<Workspace::Record> records;
+    for (int i = 0; i < 3000; ++i)
+        records.push_back({QStringLiteral("员工%1").arg(i % 100), 2026, 1 + i % 12, 1 + i % 28, 8});
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw"), records));
+    ASSERT_TRUE(test::damageMiddle(ws.state.dbPath));
+    ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("表");
+
+    EXPECT_FALSE(recordview::loadQuery(ws.ctx, RecordQuery{ws.state.sheetName, {}}));
+    EXPECT_TRUE(ws.shownNames().isEmpty());
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("读取考勤数据失败")});
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "WageRecords.h"
 #include "Workspace.h"
 #include "context/Prompter.h"
@@ -322,3 +323,22 @@ TEST(WageComputation, DefaultPeriodIsLastMonthButJanuaryOfThisYear)
 }
 
 } // namespace
+
+// Wages are never worked out from the part of a damaged book that could be read.
+TEST(WageComputation, ABookThatCannotBeReadToItsEndGivesNoTable)
+{
+    Workspace ws;
+    std::vector<Workspace::Record> records;
+    for (int i = 0; i < 3000; ++i)
+        records.push_back({QStringLiteral("员工%1").arg(i % 100), 2026, 1 + i % 12, 1 + i % 28, 8});
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("w.mdb"), sheetName, QStringLiteral("pw"), records));
+    ASSERT_TRUE(test::damageMiddle(ws.path(QStringLiteral("w.mdb"))));
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("w.mdb")), QStringLiteral("pw")));
+    ws.state.sheetName = sheetName;
+    ws.grid.setCell(1, 1, QStringLiteral("kept"));
+
+    EXPECT_EQ(wages::computeWages(ws.db, sheetName, {}, everyone, {}).outcome, WageOutcome::ReadFailed);
+    EXPECT_FALSE(wages::computeIntoGrid(ws.ctx, {}, everyone, {}));
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("读取考勤数据失败")});
+    EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("kept"));
+}
