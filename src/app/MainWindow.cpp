@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <new>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 
 #include "app/LoginWindow.h"
 #include "app/PromptDialog.h"
+#include "common/Logging.h"
 #include "config/IniFile.h"
 #include "config/PasswordStore.h"
 #include "db/Database.h"
@@ -113,10 +116,21 @@ StartupOutcome MainWindow::start()
     return runStartup(m_ctx, m_runDir, hooks);
 }
 
+void MainWindow::runCommand(const std::function<void()> &command)
+{
+    // An exception must not leave a slot: the program would end with the user's work.
+    try {
+        command();
+    } catch (const std::bad_alloc &) {
+        qCCritical(lcApp) << "out of memory; the command was stopped";
+        m_ctx.prompter.inform(QStringLiteral("内存不足，操作未完成。"), MessageIcon::Warning);
+    }
+}
+
 QAction *MainWindow::addCommand(QMenu *menu, const QString &caption, std::function<void()> command)
 {
     QAction *action = menu->addAction(caption);
-    connect(action, &QAction::triggered, this, std::move(command));
+    connect(action, &QAction::triggered, this, [this, command = std::move(command)] { runCommand(command); });
     m_actions.emplace(caption, action);
     return action;
 }
@@ -229,7 +243,8 @@ void MainWindow::buildToolbar()
         QAction *action = m_toolbar->addAction(style()->standardIcon(button.icon), QString());
         action->setToolTip(QString::fromUtf16(button.tip));
         const int clicked = button.position;
-        connect(action, &QAction::triggered, this, [this, clicked] { toolbarClicked(clicked); });
+        connect(action, &QAction::triggered, this,
+                [this, clicked] { runCommand([this, clicked] { toolbarClicked(clicked); }); });
         m_toolbarActions.emplace(button.position, action);
         position = button.position + 1;
     }

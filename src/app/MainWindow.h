@@ -79,6 +79,7 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    void runCommand(const std::function<void()> &command);
     QAction *addCommand(QMenu *menu, const QString &caption, std::function<void()> command);
     void openSheetCommand();
     void showBackupWindow();

@@ -26,7 +26,6 @@ namespace {
 // Bounds of what a table file may ask for, so that a damaged file cannot exhaust memory.
 constexpr int maxRows = 2'000'000;
 constexpr int maxColumns = 10'000;
-constexpr qint64 maxFileBytes = qint64(1) << 30;
 constexpr qint64 maxPixels = 100'000;
 constexpr qint64 maxColour = 0xFFFFFFFF;
 // Deeper nesting than any table file has is refused before it can exhaust the stack.
@@ -751,6 +750,8 @@ bool readTable(TableDocument &doc, GridModel &table, QString *error)
     const auto lineWidth = wholeNumber(doc.gridLineWidth, -maxPixels, maxPixels);
     if (!rows || !columns || !headerRows || !headerColumns || !rowHeight || !lineWidth)
         return setError(error, damaged());
+    if (qint64{*rows} * *columns > maxCells)
+        return setError(error, QStringLiteral("表格过大，无法打开"));
 
     const auto lineColour = wholeNumber(doc.colours[0], 0, maxColour);
     const auto backColour = wholeNumber(doc.colours[1], 0, maxColour);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace quorvel {
 
@@ -13,6 +14,11 @@ namespace tablefile {
 
 inline constexpr char formatName[] = "quorvel-table";
 inline constexpr int formatVersion = 1;
+
+// The largest table a file may hold: a year of records of a few thousand workers fits in both
+// with room to spare; anything beyond is refused before it is read.
+inline constexpr qint64 maxFileBytes = qint64{256} << 20;
+inline constexpr qint64 maxCells = 32'000'000;
 
 bool saveToFile(const GridModel &grid, const QString &path, QString *error = nullptr);
 bool loadFromFile(GridModel &grid, const QString &path, QString *error = nullptr);

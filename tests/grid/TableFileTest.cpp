@@ -110,6 +110,23 @@ TEST(TableFileTest, RoundTripKeepsEverything)
     EXPECT_EQ(loaded.focusRow(), 0);
 }
 
+// A file this large could not be a table this program made; it is refused before it is read.
+TEST(TableFileTest, AFileLargerThanAnyTableIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    QFile huge(dir.filePath(QStringLiteral("huge.kqb")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(tablefile::maxFileBytes + 1)); // sparse: nothing is written
+    huge.close();
+
+    GridModel grid;
+    grid.setCell(0, 0, QStringLiteral("keep"));
+    QString error;
+    EXPECT_FALSE(tablefile::loadFromFile(grid, huge.fileName(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(grid.getCell(0, 0), QStringLiteral("keep"));
+}
+
 TEST(TableFileTest, TextsComeBackExactly)
 {
     QTemporaryDir dir;
@@ -254,6 +271,17 @@ INSTANTIATE_TEST_SUITE_P(
             [](const QByteArray &good) { return withValue(good, QStringLiteral("rowCount"), QStringLiteral("6")); }},
         BrokenCase{"tooManyRows",
                    [](const QByteArray &good) { return withValue(good, QStringLiteral("rowCount"), 2'000'001); }},
+        BrokenCase{"tooManyCellsInAll",
+                   [](const QByteArray &good) {
+                       return edited(good, [](QJsonObject &root) {
+                           QJsonArray widths;
+                           for (int i = 0; i < 100; ++i)
+                               widths.append(64);
+                           root.insert(QStringLiteral("rowCount"), 2'000'000);
+                           root.insert(QStringLiteral("columnCount"), 100);
+                           root.insert(QStringLiteral("columnWidths"), widths);
+                       });
+                   }},
         BrokenCase{"tooManyColumns",
                    [](const QByteArray &good) { return withValue(good, QStringLiteral("columnCount"), 10'001); }},
         BrokenCase{"missingWidths",
