@@ -73,6 +73,7 @@ class MemoryCredentialStore : public CredentialStore
 public:
     explicit MemoryCredentialStore(bool available = true) : m_available(available) {}
     bool available() override { return m_available; }
+    void setAvailable(bool available) { m_available = available; }
     std::optional<QString> read(const QString &name) override;
     bool write(const QString &name, const QString &secret) override;
     bool remove(const QString &name) override;

@@ -6,7 +6,9 @@
 #include "common/QStringPrinting.h"
 #include "db/RecordQuery.h"
 #include "records/GridEdit.h"
+#include "records/Query.h"
 #include "sheets/RecordGrid.h"
+#include "wages/WageComputation.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -170,6 +172,21 @@ TEST(GridEdit, ARenamedTitleDoesNotRedirectTheEdit)
     EXPECT_EQ(ws.grid.getCell(1, 4), QStringLiteral("3"));
     EXPECT_EQ(stored(ws, 1, QStringLiteral("加班工时")), QStringLiteral("3"));
     EXPECT_EQ(stored(ws, 1, QStringLiteral("正班工时")), regularBefore);
+}
+
+// After 计算工资 the grid is a free table; once 查询 shows records again, edits are stored again.
+TEST(GridEdit, RecordsShownAgainAfterTheWageTableTakeEditsAgain)
+{
+    Workspace ws;
+    showSheet(ws);
+    ASSERT_TRUE(wages::computeIntoGrid(ws.ctx, {}, QString::fromUtf16(wages::allEmployees), {}));
+    ASSERT_TRUE(ws.state.dbClosed);
+
+    records::queryRecords(ws.ctx, records::recordCondition(QStringLiteral("张三"), {}, {}, {}));
+    typeInto(ws, 1, 3, QStringLiteral("6"));
+
+    EXPECT_EQ(stored(ws, 1, QStringLiteral("正班工时")), QStringLiteral("6"));
+    EXPECT_FALSE(ws.state.dbClosed);
 }
 
 TEST(GridEdit, FreeTableKeepsEditsInTheGridOnly)

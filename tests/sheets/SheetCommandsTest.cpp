@@ -187,4 +187,62 @@ TEST(SheetCommands, CloseDatabaseTwiceIsHarmless)
     EXPECT_FALSE(ws.db.isOpen());
 }
 
+// A desktop without a running keyring remembers nothing: every command still works on the
+// connection the program has, and a failure changes nothing.
+TEST(SheetCommandsWithoutCredentialStore, EveryCommandWorksWithNothingRemembered)
+{
+    Workspace ws;
+    ws.credentials.setAvailable(false);
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("Staff"), QStringLiteral("pw"),
+                                {{QStringLiteral("甲"), 2026, 1, 1, 8}}));
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("b.mdb"), QStringLiteral("乙表"), QStringLiteral("pw b"),
+                                {{QStringLiteral("乙"), 2026, 1, 2, 8}}));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("Staff");
+    const IniFile ini(ws.state.iniPath);
+    const auto writable = [&ws] {
+        return ws.db.execute(QStringLiteral("UPDATE \"Staff\" SET \"正班工时\" = 9 WHERE \"姓名\" = '甲'"));
+    };
+
+    // 新建考勤表 in the open file, then 打开考勤表: listed through the open connection.
+    ws.modals.newSheets.push_back({QStringLiteral("二月"), QStringLiteral("pw"), ws.state.dbPath});
+    sheets::newSheet(ws.ctx);
+    EXPECT_EQ(ws.shell.caption(), QStringLiteral("Quorvel——二月"));
+    EXPECT_EQ(sheets::sheetsToOffer(ws.ctx), (QStringList{QStringLiteral("Staff"), QStringLiteral("二月")}));
+    EXPECT_TRUE(sheets::openSheet(ws.ctx, QStringLiteral("Staff")));
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("甲")});
+    EXPECT_TRUE(writable());
+
+    // Sheets that cannot be made: a wrong password for the file, a name differing only in case.
+    for (const auto &[name, password] : {std::pair{QStringLiteral("三月"), QStringLiteral("wrong")},
+                                         std::pair{QStringLiteral("staff"), QStringLiteral("pw")}}) {
+        ws.prompter.messages.clear();
+        ws.modals.newSheets.push_back({name, password, ws.state.dbPath});
+        sheets::newSheet(ws.ctx);
+        EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("创建新考勤表失败")}) << name.toStdString();
+        EXPECT_EQ(ws.shell.caption(), QStringLiteral("Quorvel——Staff"));
+        EXPECT_EQ(config::read(ini, config::currentSheet), QStringLiteral("Staff"));
+        EXPECT_EQ(ws.state.sheetName, QStringLiteral("Staff"));
+        EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("甲")});
+        EXPECT_TRUE(writable());
+    }
+    EXPECT_EQ(sheetsIn(ws.state.dbPath, QStringLiteral("pw")),
+              (QStringList{QStringLiteral("Staff"), QStringLiteral("二月")}));
+
+    // 打开数据库: refused with a wrong password, then opened and made the current database.
+    ws.prompter.messages.clear();
+    ws.prompter.files.push_back(ws.path(QStringLiteral("b.mdb")));
+    ws.modals.logins.push_back({false, QStringLiteral("wrong")});
+    sheets::switchDatabase(ws.ctx);
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开失败")});
+    EXPECT_TRUE(writable());
+    ws.prompter.files.push_back(ws.path(QStringLiteral("b.mdb")));
+    ws.modals.logins.push_back({false, QStringLiteral("pw b")});
+    sheets::switchDatabase(ws.ctx);
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("乙")});
+    EXPECT_EQ(config::read(ini, config::currentDatabase), ws.path(QStringLiteral("b.mdb")));
+    EXPECT_EQ(sheets::sheetsToOffer(ws.ctx), QStringList{QStringLiteral("乙表")});
+    EXPECT_TRUE(ws.credentials.entries.empty());
+}
+
 } // namespace
