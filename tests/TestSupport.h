@@ -87,6 +87,16 @@ private:
 // Reads a whole file; empty when it cannot be read.
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
+// The program itself, run as a script would run a command: no display, no run directory from
+// the environment, the input on standard input.
+struct ProgramRun
+{
+    int exitCode = -1; // -1 when it did not end normally within a minute
+    QString out;
+    QString err;
+};
+ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input = {});
+
 // Overwrites the middle fifth of a file with other bytes, as a failing disk would: a database
 // made so reads its first pages and fails further on.
 bool damageMiddle(const QString &path);

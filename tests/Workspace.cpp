@@ -1,5 +1,7 @@
 #include "Workspace.h"
 
+#include "TestSupport.h"
+
 #include "app/Startup.h"
 #include "common/DateText.h"
 #include "db/DatabaseFiles.h"
@@ -32,6 +34,14 @@ bool Workspace::makeDatabase(const QString &fileName, const QString &sheet, cons
             return false;
     }
     return fill.commit();
+}
+
+bool Workspace::makeDamagedDatabase(const QString &fileName, const QString &sheet, const QString &password)
+{
+    std::vector<Record> records;
+    for (int i = 0; i < 3000; ++i)
+        records.push_back({QStringLiteral("员工%1").arg(i % 100), 2026, 1 + i % 12, 1 + i % 28, 8});
+    return makeDatabase(fileName, sheet, password, records) && damageMiddle(path(fileName));
 }
 
 QStringList Workspace::shownNames() const

@@ -41,6 +41,9 @@ struct Workspace
     };
     bool makeDatabase(const QString &fileName, const QString &sheet, const QString &password,
                       const std::vector<Record> &records = {});
+    // A book of 3,000 records of 2026 whose middle pages are overwritten: reading its first
+    // pages works, reading on fails.
+    bool makeDamagedDatabase(const QString &fileName, const QString &sheet, const QString &password);
 
     // The texts of the grid's rows 1.. in columns 1 (name) and 2 (date), until the first empty row.
     QStringList shownNames() const;

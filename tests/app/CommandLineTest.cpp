@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -19,33 +18,7 @@ using namespace quorvel::test;
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The program itself, as a script would call it; the password goes to standard input.
-Outcome runQuorvel(const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QUORVEL_DATA_DIR"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // a command needs no display at all
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Outcome run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using Outcome = ProgramRun;
 
 WageRecord worker(const QString &name, int month, double regular, double overtime)
 {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include <sqlcipher/sqlite3.h>
 
 #include "TestSupport.h"
@@ -13,31 +11,7 @@ using namespace quorvel::test;
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome runQuorvel(const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Outcome run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+using Outcome = ProgramRun;
 
 TEST(CommandLineUsage, HelpAndMistypedCommands)
 {
@@ -197,11 +171,7 @@ TEST_F(WriteCommands, AWriteLockHeldElsewhereFailsTheBatchAndChangesNothing)
 TEST(ReadCommands, ADamagedBookExitsWithTwoAndPrintsNoRows)
 {
     Workspace ws;
-    std::vector<Workspace::Record> records;
-    for (int i = 0; i < 3000; ++i)
-        records.push_back({QStringLiteral("员工%1").arg(i % 100), 2026, 1 + i % 12, 1 + i % 28, 8});
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("d.mdb"), QStringLiteral("表"), QStringLiteral("pw"), records));
-    ASSERT_TRUE(damageMiddle(ws.path(QStringLiteral("d.mdb"))));
+    ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("d.mdb"), QStringLiteral("表"), QStringLiteral("pw")));
     for (const QString &command : {QStringLiteral("records"), QStringLiteral("wages")}) {
         const Outcome run =
             runQuorvel({command, QStringLiteral("--db"), ws.path(QStringLiteral("d.mdb")), QStringLiteral("--sheet"),

@@ -101,11 +101,7 @@ TEST(RecordView, LoadGrowsTheGridAndRefreshKeepsItWhenTheQueryFails)
 TEST(RecordView, ARecordReadThatFailsMidwayShowsNothingAndSaysSo)
 {
     Workspace ws;
-    std::vector<Workspace::Record> records;
-    for (int i = 0; i < 3000; ++i)
-        records.push_back({QStringLiteral("员工%1").arg(i % 100), 2026, 1 + i % 12, 1 + i % 28, 8});
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw"), records));
-    ASSERT_TRUE(test::damageMiddle(ws.state.dbPath));
+    ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw")));
     ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QStringLiteral("pw")));
     ws.state.sheetName = QStringLiteral("表");
 

@@ -328,11 +328,7 @@ TEST(WageComputation, DefaultPeriodIsLastMonthButJanuaryOfThisYear)
 TEST(WageComputation, ABookThatCannotBeReadToItsEndGivesNoTable)
 {
     Workspace ws;
-    std::vector<Workspace::Record> records;
-    for (int i = 0; i < 3000; ++i)
-        records.push_back({QStringLiteral("员工%1").arg(i % 100), 2026, 1 + i % 12, 1 + i % 28, 8});
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("w.mdb"), sheetName, QStringLiteral("pw"), records));
-    ASSERT_TRUE(test::damageMiddle(ws.path(QStringLiteral("w.mdb"))));
+    ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("w.mdb"), sheetName, QStringLiteral("pw")));
     ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("w.mdb")), QStringLiteral("pw")));
     ws.state.sheetName = sheetName;
     ws.grid.setCell(1, 1, QStringLiteral("kept"));
