@@ -1,5 +1,6 @@
 #include "db/RecordQuery.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include "common/Numbers.h"
@@ -7,6 +8,29 @@
 #include "db/SheetSchema.h"
 
 namespace quorvel {
+
+QStringList employeeNames(Database &db, const QString &sheet)
+{
+    QStringList names;
+    if (!sheet::isValidName(sheet))
+        return names;
+    // Ordered by the first record of each name; without an order the engine could read the
+    // names from the index on 姓名, sorted.
+    Recordset *rows = db.query(QStringLiteral("SELECT \"姓名\" FROM ") + quoteIdentifier(sheet) +
+                               QStringLiteral(" GROUP BY \"姓名\" ORDER BY MIN(\"ID\")"));
+    if (!rows)
+        return names;
+    QSet<QString> seen; // an empty name and a missing one show alike: list them once
+    for (; !rows->isEof(); rows->moveNext()) {
+        const QString name = rows->readText(1);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+    db.closeRecordset(rows);
+    return names;
+}
 
 std::optional<BoundSql> whereClause(const RecordCondition &condition)
 {

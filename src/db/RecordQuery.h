@@ -3,9 +3,12 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace quorvel {
+
+class Database;
 
 // Which records of a sheet: every condition that is set must hold. Year, month and day are
 // kept as typed; one that is not a whole number makes the statement fail, as a typed
@@ -40,6 +43,10 @@ struct RecordQuery
 // " WHERE ..." (or "" when nothing is set) with its values; empty when a year, month or day
 // is not a whole number.
 std::optional<BoundSql> whereClause(const RecordCondition &condition);
+
+// The sheet's employees: each distinct name once, in the order of its first record. Empty when
+// the sheet cannot be read.
+QStringList employeeNames(Database &db, const QString &sheet);
 
 // SELECT * FROM the sheet, with the condition, in record order. Empty when the condition is
 // unusable or the sheet name is not a valid name.

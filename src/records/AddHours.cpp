@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include <QSet>
-
 #include "common/DateText.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
@@ -136,23 +134,7 @@ private:
 
 QStringList employeeNames(AppContext &ctx)
 {
-    QStringList names;
-    // Ordered by the first record of each name; without an order the engine could read the
-    // names from the index on 姓名, sorted.
-    Recordset *rows = ctx.db.query(QStringLiteral("SELECT \"姓名\" FROM ") + quoteIdentifier(ctx.state.sheetName) +
-                                   QStringLiteral(" GROUP BY \"姓名\" ORDER BY MIN(\"ID\")"));
-    if (!rows)
-        return names;
-    QSet<QString> seen; // an empty name and a missing one show alike: list them once
-    for (; !rows->isEof(); rows->moveNext()) {
-        const QString name = rows->readText(1);
-        if (!seen.contains(name)) {
-            seen.insert(name);
-            names.append(name);
-        }
-    }
-    ctx.db.closeRecordset(rows);
-    return names;
+    return quorvel::employeeNames(ctx.db, ctx.state.sheetName);
 }
 
 bool isExcluded(const QString &exclusion, const QString &name)
