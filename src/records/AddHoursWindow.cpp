@@ -79,6 +79,8 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     m_date->setDate(clock::today());
+    // The longest date ("2026年12月28日") shows whole.
+    m_date->setMinimumWidth(m_date->sizeHint().width());
 
     auto *values = new QFormLayout;
     values->addRow(label(QStringLiteral("标签6"), QStringLiteral("添加日期："), this), m_date);

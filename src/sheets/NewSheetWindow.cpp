@@ -22,6 +22,8 @@ NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter
     setModal(true);
 
     m_dbPath->setObjectName(QStringLiteral("编辑框3"));
+    // Room for an ordinary path; a longer one scrolls.
+    m_dbPath->setMinimumWidth(m_dbPath->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0'))));
     m_name->setObjectName(QStringLiteral("编辑框1"));
     m_password->setObjectName(QStringLiteral("编辑框2"));
     m_password->setEchoMode(QLineEdit::Password);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -18,20 +19,18 @@ namespace {
 
 constexpr int progressPeriodMs = 1000;
 
-QLabel *label(QWidget *parent, const QString &name, const QString &text, QRect place)
+QLabel *label(QWidget *parent, const QString &name, const QString &text)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setAttribute(Qt::WA_TranslucentBackground);
-    l->setGeometry(place);
     return l;
 }
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &text, QRect place)
+QPushButton *button(QWidget *parent, const QString &name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
-    b->setGeometry(place);
     return b;
 }
 
@@ -43,35 +42,50 @@ UpdateWindow::UpdateWindow(UpdateOffer offer, QByteArray publicKey, UpdateTarget
       m_endProgram(std::move(endProgram))
 {
     setWindowTitle(m_offer.windowCaption);
-    setFixedSize(363, 230);
+    resize(363, 230);
 
-    label(this, QStringLiteral("透明标签1"), QStringLiteral("检测到最新版本："), {9, 8, 120, 24});
-    m_version = label(this, QStringLiteral("标签_版本"), m_offer.newestVersion, {136, 8, 127, 24});
-    label(this, QStringLiteral("透明标签2"), QStringLiteral("更新内容："), {9, 39, 63, 12});
+    auto *rows = new QVBoxLayout(this);
+    auto *versionRow = new QHBoxLayout;
+    versionRow->addWidget(label(this, QStringLiteral("透明标签1"), QStringLiteral("检测到最新版本：")));
+    m_version = label(this, QStringLiteral("标签_版本"), m_offer.newestVersion);
+    versionRow->addWidget(m_version);
+    versionRow->addStretch();
+    rows->addLayout(versionRow);
+    rows->addWidget(label(this, QStringLiteral("透明标签2"), QStringLiteral("更新内容：")));
 
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("超级编辑框1"));
-    m_notes->setGeometry(6, 54, 344, 88);
     m_notes->setReadOnly(true);
     m_notes->setPlainText(m_offer.updateNotes.isEmpty() ? QStringLiteral("无说明")
                                                         : update::notesForDisplay(m_offer.updateNotes));
+    rows->addWidget(m_notes, 1);
 
-    m_update = button(this, QStringLiteral("按钮_更新"), QStringLiteral("更新"), {99, 153, 60, 28});
-    m_later = button(this, QStringLiteral("按钮2"), QStringLiteral("暂不更新"), {203, 153, 60, 28});
+    m_update = button(this, QStringLiteral("按钮_更新"), QStringLiteral("更新"));
+    m_update->setDefault(true);
+    m_later = button(this, QStringLiteral("按钮2"), QStringLiteral("暂不更新"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_update);
+    buttons->addSpacing(24);
+    buttons->addWidget(m_later);
+    buttons->addStretch();
+    rows->addLayout(buttons);
     connect(m_update, &QPushButton::clicked, this, &UpdateWindow::startUpdate);
     connect(m_later, &QPushButton::clicked, this, &QDialog::close);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("进度条1"));
-    m_progress->setGeometry(0, 185, 355, 12);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->hide();
+    rows->addWidget(m_progress);
 
     // Says what failed; takes the progress bar's place.
-    m_status = label(this, QStringLiteral("标签_状态"), QString(), {9, 185, 345, 24});
+    m_status = label(this, QStringLiteral("标签_状态"), QString());
+    m_status->setWordWrap(true);
     m_status->hide();
+    rows->addWidget(m_status);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("时钟1"));

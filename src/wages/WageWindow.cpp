@@ -1,5 +1,6 @@
 #include "wages/WageWindow.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include "common/Clock.h"
 #include "common/DateChoices.h"
 #include "context/AppContext.h"
+#include "context/AppState.h"
+#include "db/RecordQuery.h"
 
 namespace quorvel {
 
@@ -17,74 +20,95 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
 {
     setWindowTitle(QStringLiteral("计算工资"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(408, 208);
-
-    auto label = [this](const QString &name, const QString &text, int x, int y, int w, int h) {
+    // Laid out by rows, so that every text fits whatever the font and the screen's scale.
+    auto *rows = new QVBoxLayout(this);
+    auto newRow = [rows] {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(4);
+        rows->addLayout(row);
+        return row;
+    };
+    auto label = [this](QHBoxLayout *row, const QString &name, const QString &text) {
         auto *l = new QLabel(text, this);
         l->setObjectName(name);
-        l->setGeometry(x, y, w, h);
+        row->addWidget(l);
         return l;
     };
-    // The unit after a box sits right beside it, whatever the width of the font's blanks.
-    auto unitAfter = [this, &label](QWidget *box, const char16_t *unit, const QString &name) {
-        const QString text = QString::fromUtf16(unit);
-        label(name, text, box->geometry().right() + 3, box->y(), fontMetrics().horizontalAdvance(text) + 4,
-              box->height());
-    };
-    auto combo = [this](const char16_t *name, const QStringList &items, int x, int y, int w, int h) {
+    auto combo = [this](QHBoxLayout *row, const char16_t *name, const QStringList &items) {
         auto *box = new QComboBox(this);
         box->setObjectName(QString::fromUtf16(name));
         box->setEditable(true);
         box->addItems(items);
-        box->setGeometry(x, y, w, h);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        row->addWidget(box);
         return box;
     };
     // Only the characters of a real number, full-width ones too; a stored text is shown as it is.
     auto *numberCharacters =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9０-９+＋\\-－.．eEｅＥ]*")), this);
-    auto edit = [this, numberCharacters](const char16_t *name, int x, int y) {
+    auto edit = [this, numberCharacters](QHBoxLayout *row, const char16_t *name) {
         auto *box = new QLineEdit(this);
         box->setObjectName(QString::fromUtf16(name));
         box->setValidator(numberCharacters);
-        box->setGeometry(x, y, 40, 22);
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 12);
+        box->setMaximumWidth(box->minimumWidth() * 2);
+        row->addWidget(box);
         return box;
     };
 
-    label(QStringLiteral("标签1"), QStringLiteral("日期："), 9, 12, 40, 16);
-    m_year = combo(u"组合框_年", datechoices::years(), 46, 9, 55, 20);
-    unitAfter(m_year, u"年", QStringLiteral("标签1_年"));
-    m_month = combo(u"组合框_月", datechoices::months(), 121, 9, 40, 20);
-    unitAfter(m_month, u"月", QStringLiteral("标签1_月"));
-    m_day = combo(u"组合框_日", datechoices::days(), 180, 9, 40, 20);
-    unitAfter(m_day, u"日", QStringLiteral("标签1_日"));
-    // A little to the right, to leave room for the day's unit.
-    label(QStringLiteral("标签6"), QStringLiteral("员工："), 238, 7, 36, 24);
-    m_employee = combo(u"组合框_员工", {QString::fromUtf16(wages::allEmployees)}, 274, 9, 103, 22);
-    label(QStringLiteral("标签3"), QStringLiteral("正班费："), 10, 39, 48, 22);
-    m_regular = edit(u"编辑框_正班", 59, 39);
-    label(QStringLiteral("标签2"), QStringLiteral("元 加班费："), 104, 39, 66, 22);
-    m_overtime = edit(u"编辑框_加班", 171, 39);
-    unitAfter(m_overtime, u"元", QStringLiteral("标签2_元"));
-    label(QStringLiteral("标签7"), QStringLiteral("每："), 241, 39, 25, 22);
-    m_piecesPerUnit = edit(u"编辑框_件单位", 266, 39);
-    unitAfter(m_piecesPerUnit, u"件", QStringLiteral("标签7_件"));
-    m_piece = edit(u"编辑框_计件", 332, 39);
-    label(QStringLiteral("标签8"), QStringLiteral("元"), 378, 38, 17, 24);
-    label(QStringLiteral("标签5"), QStringLiteral("旷工1天扣除工资："), 11, 72, 103, 22);
-    m_absence = edit(u"编辑框_旷工", 114, 72);
-    unitAfter(m_absence, u"元", QStringLiteral("标签5_元"));
-    label(QStringLiteral("标签4"), QStringLiteral("迟到1分扣除工资："), 186, 72, 103, 22);
-    m_late = edit(u"编辑框_迟到", 289, 72);
-    unitAfter(m_late, u"元", QStringLiteral("标签4_元"));
+    QHBoxLayout *row = newRow();
+    label(row, QStringLiteral("标签1"), QStringLiteral("日期："));
+    m_year = combo(row, u"组合框_年", datechoices::years());
+    label(row, QStringLiteral("标签1_年"), QStringLiteral("年"));
+    m_month = combo(row, u"组合框_月", datechoices::months());
+    label(row, QStringLiteral("标签1_月"), QStringLiteral("月"));
+    m_day = combo(row, u"组合框_日", datechoices::days());
+    label(row, QStringLiteral("标签1_日"), QStringLiteral("日"));
+    row->addSpacing(12);
+    label(row, QStringLiteral("标签6"), QStringLiteral("员工："));
+    m_employee = combo(row, u"组合框_员工", {QString::fromUtf16(wages::allEmployees)});
+    m_employee->addItems(employeeNames(ctx.db, ctx.state.sheetName));
+    row->addStretch();
 
+    row = newRow();
+    label(row, QStringLiteral("标签3"), QStringLiteral("正班费："));
+    m_regular = edit(row, u"编辑框_正班");
+    label(row, QStringLiteral("标签2"), QStringLiteral("元 加班费："));
+    m_overtime = edit(row, u"编辑框_加班");
+    label(row, QStringLiteral("标签2_元"), QStringLiteral("元"));
+    row->addSpacing(12);
+    label(row, QStringLiteral("标签7"), QStringLiteral("每："));
+    m_piecesPerUnit = edit(row, u"编辑框_件单位");
+    label(row, QStringLiteral("标签7_件"), QStringLiteral("件"));
+    m_piece = edit(row, u"编辑框_计件");
+    label(row, QStringLiteral("标签8"), QStringLiteral("元"));
+    row->addStretch();
+
+    row = newRow();
+    label(row, QStringLiteral("标签5"), QStringLiteral("旷工1天扣除工资："));
+    m_absence = edit(row, u"编辑框_旷工");
+    label(row, QStringLiteral("标签5_元"), QStringLiteral("元"));
+    row->addSpacing(12);
+    label(row, QStringLiteral("标签4"), QStringLiteral("迟到1分扣除工资："));
+    m_late = edit(row, u"编辑框_迟到");
+    label(row, QStringLiteral("标签4_元"), QStringLiteral("元"));
+    row->addStretch();
+
+    rows->addSpacing(12);
+    row = newRow();
     auto *computeButton = new QPushButton(QStringLiteral("计算"), this);
     computeButton->setObjectName(QStringLiteral("按钮1"));
-    computeButton->setGeometry(114, 125, 70, 32);
+    computeButton->setDefault(true);
     auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("按钮2"));
-    closeButton->setGeometry(215, 125, 70, 32);
+    row->addStretch();
+    row->addWidget(computeButton);
+    row->addSpacing(24);
+    row->addWidget(closeButton);
+    row->addStretch();
     connect(computeButton, &QPushButton::clicked, this, &WageWindow::compute);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
 
     const wages::RateTexts rates = wages::readRates(m_ini);
     m_regular->setText(rates.regular);

@@ -1,6 +1,8 @@
 #include "workbench/AppearanceWindow.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,48 +19,57 @@ AppearanceWindow::AppearanceWindow(AppContext &ctx, QWidget *parent) : QDialog(p
 {
     setWindowTitle(QStringLiteral("表格外观"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(263, 208);
-
-    auto label = [this](const QString &name, const QString &text, int x, int y, int w, int h) {
+    // A grid of label and control pairs: every text gets the room it needs on any font and scale.
+    auto *form = new QGridLayout(this);
+    form->setHorizontalSpacing(6);
+    auto label = [this, form](const QString &name, const QString &text, int row, int column) {
         auto *l = new QLabel(text, this);
         l->setObjectName(name);
-        l->setGeometry(x, y, w, h);
+        form->addWidget(l, row, column);
     };
-    auto picker = [this](const QString &name, int x, int y) {
+    auto picker = [this, form](const QString &name, int row, int column) {
         auto *p = new ColourPickerWidget(this);
         p->setObjectName(name);
-        p->setGeometry(x, y, 49, 22);
+        p->setMinimumSize(49, 22);
+        form->addWidget(p, row, column);
         return p;
     };
-    auto box = [this](const QString &name, const QString &text, int x) {
+    auto box = [this, form](const QString &name, const QString &text, int column) {
         auto *b = new QCheckBox(text, this);
         b->setObjectName(name);
-        b->setGeometry(x, 71, 88, 16);
-        return b;
-    };
-    auto button = [this](const QString &name, const QString &text, int x) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setGeometry(x, 127, 70, 30);
+        form->addWidget(b, 2, column, 1, 2);
         return b;
     };
 
-    label(QStringLiteral("标签1"), QStringLiteral("字体颜色："), 13, 14, 61, 22);
-    m_textColour = picker(QStringLiteral("颜色_字颜色"), 74, 14);
-    label(QStringLiteral("标签2"), QStringLiteral("背景颜色："), 133, 14, 61, 22);
-    m_backColour = picker(QStringLiteral("颜色_背景"), 194, 14);
-    label(QStringLiteral("标签3"), QStringLiteral("表头背景："), 13, 42, 61, 22);
-    m_headerBackColour = picker(QStringLiteral("颜色_表头色"), 74, 42);
-    label(QStringLiteral("标签4"), QStringLiteral("表格线色："), 133, 42, 61, 22);
-    m_lineColour = picker(QStringLiteral("颜色_线色"), 194, 42);
-    m_headerRow = box(QStringLiteral("选择框1"), QStringLiteral("显示上表头"), 13);
-    m_headerColumn = box(QStringLiteral("选择框2"), QStringLiteral("显示左表头"), 106);
-    label(QStringLiteral("标签5"), QStringLiteral("表格线宽度："), 14, 94, 74, 16);
+    label(QStringLiteral("标签1"), QStringLiteral("字体颜色："), 0, 0);
+    m_textColour = picker(QStringLiteral("颜色_字颜色"), 0, 1);
+    label(QStringLiteral("标签2"), QStringLiteral("背景颜色："), 0, 2);
+    m_backColour = picker(QStringLiteral("颜色_背景"), 0, 3);
+    label(QStringLiteral("标签3"), QStringLiteral("表头背景："), 1, 0);
+    m_headerBackColour = picker(QStringLiteral("颜色_表头色"), 1, 1);
+    label(QStringLiteral("标签4"), QStringLiteral("表格线色："), 1, 2);
+    m_lineColour = picker(QStringLiteral("颜色_线色"), 1, 3);
+    m_headerRow = box(QStringLiteral("选择框1"), QStringLiteral("显示上表头"), 0);
+    m_headerColumn = box(QStringLiteral("选择框2"), QStringLiteral("显示左表头"), 2);
+    label(QStringLiteral("标签5"), QStringLiteral("表格线宽度："), 3, 0);
     m_lineWidth = new QLineEdit(this);
     m_lineWidth->setObjectName(QStringLiteral("编辑框1"));
-    m_lineWidth->setGeometry(88, 92, 40, 20);
-    auto *saveButton = button(QStringLiteral("按钮1"), QStringLiteral("保存"), 51);
-    auto *cancelButton = button(QStringLiteral("按钮2"), QStringLiteral("取消"), 141);
+    m_lineWidth->setMaximumWidth(m_lineWidth->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+    form->addWidget(m_lineWidth, 3, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *saveButton = new QPushButton(QStringLiteral("保存"), this);
+    saveButton->setObjectName(QStringLiteral("按钮1"));
+    saveButton->setDefault(true);
+    auto *cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("按钮2"));
+    buttons->addStretch();
+    buttons->addWidget(saveButton);
+    buttons->addSpacing(16);
+    buttons->addWidget(cancelButton);
+    buttons->addStretch();
+    form->setRowMinimumHeight(4, 12);
+    form->addLayout(buttons, 5, 0, 1, 4);
+    form->setSizeConstraint(QLayout::SetMinimumSize);
 
     // The window opens showing the grid as it is; showing it changes nothing.
     const workbench::Appearance now = workbench::currentAppearance(ctx.grid);

@@ -1,7 +1,9 @@
 #include "workbench/CellPropertiesWindow.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -17,44 +19,54 @@ CellPropertiesWindow::CellPropertiesWindow(AppContext &ctx, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("选中单元格属性"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(299, 204);
-
-    auto label = [this](const QString &name, const QString &text, int x, int y, int w, int h) {
+    // Label and control pairs in a grid: every text gets the room it needs on any font and scale.
+    auto *form = new QGridLayout(this);
+    form->setHorizontalSpacing(6);
+    auto label = [this, form](const QString &name, const QString &text, int row, int column) {
         auto *l = new QLabel(text, this);
         l->setObjectName(name);
-        l->setGeometry(x, y, w, h);
+        form->addWidget(l, row, column);
     };
-    auto picker = [this](const QString &name, int x, int y) {
+    auto picker = [this, form](const QString &name, int row, int column) {
         auto *p = new ColourPickerWidget(this);
         p->setObjectName(name);
-        p->setGeometry(x, y, 64, 24);
+        p->setMinimumSize(64, 24);
+        form->addWidget(p, row, column);
         return p;
     };
-    auto box = [this](const QString &name, const QString &text, int x, int w) {
+    auto *styles = new QHBoxLayout;
+    auto box = [this, styles](const QString &name, const QString &text) {
         auto *b = new QCheckBox(text, this);
         b->setObjectName(name);
-        b->setGeometry(x, 73, w, 18);
+        styles->addWidget(b);
         return b;
     };
 
-    label(QStringLiteral("标签1"), QStringLiteral("背景颜色："), 15, 21, 62, 16);
-    m_backColour = picker(QStringLiteral("颜色选择器1"), 77, 16);
-    label(QStringLiteral("标签2"), QStringLiteral("文本颜色："), 152, 20, 62, 16);
-    m_textColour = picker(QStringLiteral("颜色选择器2"), 214, 16);
-    label(QStringLiteral("标签4"), QStringLiteral("字体大小："), 15, 48, 62, 16);
+    label(QStringLiteral("标签1"), QStringLiteral("背景颜色："), 0, 0);
+    m_backColour = picker(QStringLiteral("颜色选择器1"), 0, 1);
+    label(QStringLiteral("标签2"), QStringLiteral("文本颜色："), 0, 2);
+    m_textColour = picker(QStringLiteral("颜色选择器2"), 0, 3);
+    label(QStringLiteral("标签4"), QStringLiteral("字体大小："), 1, 0);
     m_fontHeight = new QComboBox(this);
     m_fontHeight->setObjectName(QStringLiteral("组合框1"));
     m_fontHeight->setEditable(true);
     m_fontHeight->addItems({QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11")});
-    m_fontHeight->setGeometry(77, 45, 56, 20);
-    label(QStringLiteral("标签3"), QStringLiteral("字体："), 15, 73, 40, 18);
-    m_bold = box(QStringLiteral("选择框1"), QStringLiteral("粗体"), 55, 48);
-    m_italic = box(QStringLiteral("选择框2"), QStringLiteral("斜体"), 105, 48);
-    m_underline = box(QStringLiteral("选择框3"), QStringLiteral("下划线"), 155, 56);
-    m_strikeOut = box(QStringLiteral("选择框4"), QStringLiteral("删除线"), 218, 56);
+    m_fontHeight->setMinimumContentsLength(3);
+    m_fontHeight->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    form->addWidget(m_fontHeight, 1, 1);
+    label(QStringLiteral("标签3"), QStringLiteral("字体："), 2, 0);
+    m_bold = box(QStringLiteral("选择框1"), QStringLiteral("粗体"));
+    m_italic = box(QStringLiteral("选择框2"), QStringLiteral("斜体"));
+    m_underline = box(QStringLiteral("选择框3"), QStringLiteral("下划线"));
+    m_strikeOut = box(QStringLiteral("选择框4"), QStringLiteral("删除线"));
+    styles->addStretch();
+    form->addLayout(styles, 2, 1, 1, 3);
     auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("按钮2"));
-    closeButton->setGeometry(108, 114, 80, 32);
+    closeButton->setDefault(true);
+    form->setRowMinimumHeight(3, 12);
+    form->addWidget(closeButton, 4, 0, 1, 4, Qt::AlignHCenter);
+    form->setSizeConstraint(QLayout::SetMinimumSize);
 
     // The window opens showing the focus cell; showing it changes no cell.
     const GridModel &grid = ctx.grid;

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
+
+#include "TestSupport.h"
+#include "Workspace.h"
+#include "app/LoginWindow.h"
+#include "app/MainWindow.h"
+#include "app/PromptDialog.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "help/AboutWindow.h"
+#include "help/InstructionsWindow.h"
+#include "records/AddEmployeeWindow.h"
+#include "records/AddHoursWindow.h"
+#include "records/DeleteRecordsWindow.h"
+#include "records/QueryWindow.h"
+#include "sheets/BackupWindow.h"
+#include "sheets/NewSheetWindow.h"
+#include "sheets/OpenSheetWindow.h"
+#include "update/UpdateWindow.h"
+#include "wages/WageWindow.h"
+#include "workbench/AppearanceWindow.h"
+#include "workbench/CellPropertiesWindow.h"
+#include "workbench/PrintPreviewWindow.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QString describe(const QWidget *w)
+{
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        text = label->text();
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        text = button->text();
+    else if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        text = combo->currentText();
+    else if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        text = edit->text();
+    return QStringLiteral("%1 \"%2\" (%3)")
+        .arg(QString::fromLatin1(w->metaObject()->className()), text, w->objectName());
+}
+
+bool isControl(const QWidget *w)
+{
+    return qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+// Controls that belong to another control (a combo box's line edit, an item view's editor, a
+// tool bar's buttons) are that control's business.
+bool isPartOfAnotherControl(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractItemView *>(p) ||
+            qobject_cast<const QToolBar *>(p) || qobject_cast<const QAbstractSpinBox *>(p))
+            return true;
+    }
+    return false;
+}
+
+// What a control needs to show its text: its size hint; for a combo box, that of its longest item.
+QSize needed(const QWidget *w)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w)) {
+        const QSize minimum = edit->minimumSizeHint();
+        const int textWidth = edit->fontMetrics().horizontalAdvance(edit->text()) + minimum.width();
+        return {textWidth, minimum.height()};
+    }
+    if (const auto *label = qobject_cast<const QLabel *>(w); label && label->wordWrap())
+        return {0, label->heightForWidth(label->width())};
+    return w->sizeHint();
+}
+
+// Every control that is cut (smaller than its text needs) or covered by a sibling.
+QStringList layoutProblems(QWidget *window, const QString &name)
+{
+    window->show();
+    QCoreApplication::processEvents();
+    QStringList problems;
+    std::vector<QWidget *> controls;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!isControl(w) || !w->isVisibleTo(window) || w->window() != window || isPartOfAnotherControl(w, window))
+            continue;
+        controls.push_back(w);
+        const QSize need = needed(w);
+        if (w->width() < need.width() || w->height() < need.height())
+            problems << QStringLiteral("%1: %2 is %3x%4, needs %5x%6")
+                            .arg(name, describe(w))
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(need.width())
+                            .arg(need.height());
+    }
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            QWidget *a = controls[i];
+            QWidget *b = controls[j];
+            if (a->parentWidget() == b->parentWidget() && a->geometry().intersects(b->geometry()))
+                problems << QStringLiteral("%1: %2 and %3 overlap").arg(name, describe(a), describe(b));
+        }
+    }
+    return problems;
+}
+
+// The windows run on a workspace with a book of a few records, the way a user opens them.
+class WindowLayout : public testing::Test
+{
+protected:
+    WindowLayout()
+    {
+        EXPECT_TRUE(ws.makeDatabase(
+            QStringLiteral("ygkqsj.mdb"), QStringLiteral("考勤"), QString(),
+            {{QStringLiteral("张三"), 2026, 11, 13, 8}, {QStringLiteral("欧阳明月"), 2026, 12, 13, 7.5}}));
+        EXPECT_TRUE(ws.db.openDatabase(ws.state.dbPath, QString()));
+        ws.state.sheetName = QStringLiteral("考勤");
+    }
+
+    void check(QWidget *window, const QString &name)
+    {
+        const QStringList problems = layoutProblems(window, name);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        window->close();
+    }
+
+    Workspace ws;
+};
+
+TEST_F(WindowLayout, DialogsShowEveryTextWhole)
+{
+    const IniFile ini = ws.ctx.ini();
+    PasswordMemory memory(ini, ws.credentials);
+    QPrinter printer;
+    UpdateOffer offer;
+    offer.newestVersion = QStringLiteral("1.2.0");
+    offer.updateNotes = QStringLiteral("修复了工资计算\n启动更快");
+    offer.updateFiles = {QStringLiteral("quorvel")};
+    const std::pair<const char *, std::function<QWidget *()>> windows[] = {
+        {"AddEmployeeWindow", [&] { return new AddEmployeeWindow(ws.ctx, nullptr); }},
+        {"AddHoursWindow", [&] { return new AddHoursWindow(ws.ctx, nullptr); }},
+        {"QueryWindow", [&] { return new QueryWindow(ws.ctx, nullptr); }},
+        {"DeleteRecordsWindow", [&] { return new DeleteRecordsWindow(ws.ctx, nullptr); }},
+        {"WageWindow", [&] { return new WageWindow(ws.ctx, nullptr); }},
+        {"AppearanceWindow", [&] { return new AppearanceWindow(ws.ctx, nullptr); }},
+        {"CellPropertiesWindow", [&] { return new CellPropertiesWindow(ws.ctx, nullptr); }},
+        {"BackupWindow", [&] { return new BackupWindow(ws.ctx, nullptr); }},
+        {"OpenSheetWindow", [&] { return new OpenSheetWindow(ws.ctx, nullptr); }},
+        {"NewSheetWindow", [&] { return new NewSheetWindow(ws.state, memory, ws.prompter, nullptr); }},
+        {"LoginWindow", [&] { return new LoginWindow(ws.state, memory, nullptr); }},
+        {"AboutWindow", [&] { return new AboutWindow(nullptr); }},
+        {"InstructionsWindow", [&] { return new InstructionsWindow(nullptr); }},
+        {"PrintPreviewWindow", [&] { return new PrintPreviewWindow(ws.grid, printer, nullptr); }},
+        {"UpdateWindow",
+         [&] {
+             return new UpdateWindow(
+                 offer, {}, {}, [] {}, nullptr);
+         }},
+    };
+    for (const auto &[name, make] : windows) {
+        std::unique_ptr<QWidget> window(make());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        check(window.get(), QString::fromLatin1(name));
+    }
+}
+
+TEST_F(WindowLayout, MessageBoxesShowTheirTitleTextAndButtons)
+{
+    QWidget parent;
+    PromptDialog prompts(&parent);
+    const QString longText = QStringLiteral("添加失败！原因可能是姓名错误。\n未能添加：欧阳明月、张三");
+    for (const MessageIcon icon : {MessageIcon::None, MessageIcon::Information, MessageIcon::Warning,
+                                   MessageIcon::Error, MessageIcon::Question}) {
+        QStringList problems;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
+                    problems = layoutProblems(box, QStringLiteral("message box"));
+                    box->done(0);
+                }
+            }
+        });
+        prompts.inform(longText, icon, QStringLiteral("提示："));
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(WindowLayout, MainWindowWithRecordsShowsEveryTextWhole)
+{
+    ASSERT_TRUE(config::write(ws.ctx.ini(), config::currentSheet, QStringLiteral("考勤")));
+    ScriptedModals modals;
+    modals.logins.push_back({false, QString()});
+    MainWindow window{
+        MainWindowSetup{ws.dir.path(), std::nullopt, &ws.prompter, &modals, &ws.credentials, std::nullopt, false}};
+    ASSERT_EQ(window.start(), StartupOutcome::Running);
+    check(&window, QStringLiteral("MainWindow"));
+}
+
+} // namespace
