@@ -77,6 +77,8 @@ std::optional<QString> PromptDialog::chooseFile(FileDialogKind kind, const QStri
 {
     QFileDialog dialog(m_parent, title, QString(), filter);
     dialog.setWindowModality(Qt::ApplicationModal);
+    // Qt's own dialog: it speaks Chinese with the program's translations on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (kind == FileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

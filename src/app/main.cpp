@@ -4,9 +4,8 @@
 #include <string>
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
+#include "app/ChineseUi.h"
 #include "app/CommandLine.h"
 #include "app/ConsolePrompter.h"
 #include "app/MainWindow.h"
@@ -66,10 +65,7 @@ int main(int argc, char **argv)
         std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
         return 2;
     }
-    // Qt's own dialogs (file, input) speak the program's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    quorvel::speakChinese();
 
     const QStringList arguments = QApplication::arguments();
     quorvel::MainWindowSetup setup;

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/ChineseUi.h"
 #include "app/PromptDialog.h"
 
 using namespace quorvel;
@@ -104,3 +107,15 @@ TEST(PromptDialog, SaveDialogAddsTheDefaultSuffix)
 }
 
 } // namespace
+
+// Under LANG=C.UTF-8 (as the tests run) the calendar, spin boxes and Qt's buttons speak Chinese.
+TEST(ChineseUi, QtsOwnTextsAreChineseWhateverTheSystemLocale)
+{
+    quorvel::speakChinese();
+    EXPECT_EQ(QLocale().monthName(1), QStringLiteral("一月"));
+    EXPECT_EQ(QLocale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QDateEdit date(QDate(2026, 11, 13));
+    date.setDisplayFormat(QStringLiteral("MMMM"));
+    EXPECT_EQ(date.text(), QStringLiteral("十一月"));
+}
