@@ -13,9 +13,9 @@ void ScriptedPrompter::inform(const QString &text, MessageIcon icon, const QStri
     messages.push_back({text, icon, title});
 }
 
-bool ScriptedPrompter::ask(const QString &text, MessageIcon icon, const QString &title)
+bool ScriptedPrompter::ask(const QString &text, MessageIcon icon, const QString &title, DefaultAnswer defaultAnswer)
 {
-    messages.push_back({text, icon, title});
+    messages.push_back({text, icon, title, defaultAnswer});
     if (answers.empty())
         return false;
     const bool answer = answers.front();

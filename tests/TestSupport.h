@@ -24,10 +24,12 @@ public:
         QString text;
         MessageIcon icon;
         QString title;
+        DefaultAnswer defaultAnswer = DefaultAnswer::Yes; // of a question
     };
 
     void inform(const QString &text, MessageIcon icon, const QString &title = {}) override;
-    bool ask(const QString &text, MessageIcon icon, const QString &title = {}) override;
+    bool ask(const QString &text, MessageIcon icon, const QString &title = {},
+             DefaultAnswer defaultAnswer = DefaultAnswer::Yes) override;
     std::optional<QString> inputText(const QString &prompt, const QString &title = {}) override;
     std::optional<QString> chooseFile(FileDialogKind kind, const QString &title, const QString &filter,
                                       const QString &defaultSuffix) override;

@@ -26,7 +26,7 @@ public:
         if (sink)
             sink(text);
     }
-    bool ask(const QString &, MessageIcon, const QString &) override { return true; }
+    bool ask(const QString &, MessageIcon, const QString &, DefaultAnswer) override { return true; }
     std::optional<QString> inputText(const QString &, const QString &) override { return std::nullopt; }
     std::optional<QString> chooseFile(FileDialogKind, const QString &, const QString &, const QString &) override
     {

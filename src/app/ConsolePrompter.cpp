@@ -9,7 +9,7 @@ void ConsolePrompter::inform(const QString &text, MessageIcon, const QString &)
     std::fprintf(stderr, "quorvel: %s\n", text.toUtf8().constData());
 }
 
-bool ConsolePrompter::ask(const QString &text, MessageIcon icon, const QString &title)
+bool ConsolePrompter::ask(const QString &text, MessageIcon icon, const QString &title, DefaultAnswer)
 {
     inform(text, icon, title);
     return false;

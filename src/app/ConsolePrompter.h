@@ -10,7 +10,8 @@ class ConsolePrompter : public Prompter
 {
 public:
     void inform(const QString &text, MessageIcon icon, const QString &title = {}) override;
-    bool ask(const QString &text, MessageIcon icon, const QString &title = {}) override;
+    bool ask(const QString &text, MessageIcon icon, const QString &title = {},
+             DefaultAnswer defaultAnswer = DefaultAnswer::Yes) override;
     std::optional<QString> inputText(const QString &prompt, const QString &title = {}) override;
     std::optional<QString> chooseFile(FileDialogKind kind, const QString &title, const QString &filter,
                                       const QString &defaultSuffix) override;

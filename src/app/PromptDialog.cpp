@@ -33,9 +33,12 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 }
 
 QMessageBox::StandardButton showBox(QWidget *parent, const QString &text, MessageIcon icon, const QString &title,
-                                    QMessageBox::StandardButtons buttons)
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     QMessageBox box(boxIcon(icon), titleOrDefault(title), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     // The program's own captions: no Qt translation is loaded.
     const std::pair<QMessageBox::StandardButton, const char16_t *> captions[] = {
         {QMessageBox::Ok, u"确定"}, {QMessageBox::Yes, u"是"}, {QMessageBox::No, u"否"}};
@@ -57,9 +60,10 @@ void PromptDialog::inform(const QString &text, MessageIcon icon, const QString &
     showBox(m_parent, text, icon, title, QMessageBox::Ok);
 }
 
-bool PromptDialog::ask(const QString &text, MessageIcon icon, const QString &title)
+bool PromptDialog::ask(const QString &text, MessageIcon icon, const QString &title, DefaultAnswer defaultAnswer)
 {
-    return showBox(m_parent, text, icon, title, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showBox(m_parent, text, icon, title, QMessageBox::Yes | QMessageBox::No,
+                   defaultAnswer == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 std::optional<QString> PromptDialog::inputText(const QString &prompt, const QString &title)
@@ -79,9 +83,11 @@ std::optional<QString> PromptDialog::chooseFile(FileDialogKind kind, const QStri
     dialog.setWindowModality(Qt::ApplicationModal);
     // Qt's own dialog: it speaks Chinese with the program's translations on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (kind == FileDialogKind::Save) {
+    if (kind != FileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        // Adding a sheet to an existing book replaces nothing.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, kind == FileDialogKind::SaveOrExtend);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -93,7 +99,7 @@ std::optional<QString> PromptDialog::chooseFile(FileDialogKind kind, const QStri
     QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty())
         return std::nullopt;
-    if (kind == FileDialogKind::Save && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+    if (kind != FileDialogKind::Open && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += u'.' + defaultSuffix;
     return path;
 }

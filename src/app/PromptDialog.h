@@ -14,7 +14,8 @@ public:
     explicit PromptDialog(QWidget *parent = nullptr);
 
     void inform(const QString &text, MessageIcon icon, const QString &title = {}) override;
-    bool ask(const QString &text, MessageIcon icon, const QString &title = {}) override;
+    bool ask(const QString &text, MessageIcon icon, const QString &title = {},
+             DefaultAnswer defaultAnswer = DefaultAnswer::Yes) override;
     std::optional<QString> inputText(const QString &prompt, const QString &title = {}) override;
     std::optional<QString> chooseFile(FileDialogKind kind, const QString &title, const QString &filter,
                                       const QString &defaultSuffix) override;

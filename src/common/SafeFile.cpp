@@ -77,6 +77,8 @@ bool copyOver(const QString &source, const QString &target)
         output.cancelWriting();
         return false;
     }
+    // A copy of a book is as private as the book (0600), whatever the file it replaces was.
+    output.setPermissions(input.permissions());
     return committed(output);
 }
 

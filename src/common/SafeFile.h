@@ -10,7 +10,8 @@ namespace quorvel::safefile {
 bool writeAtomically(const QString &path, const QByteArray &bytes);
 
 // Copies source over target through a temporary file and a rename: the old target stays
-// intact until the copy is complete. Copying a file onto itself fails and changes nothing.
+// intact until the copy is complete. The copy gets the source's permissions. Copying a file onto
+// itself fails and changes nothing.
 bool copyOver(const QString &source, const QString &target);
 
 // True when both paths name the same existing file (after links and relative parts).

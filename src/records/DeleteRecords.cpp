@@ -76,8 +76,10 @@ void deleteMatchingRecords(AppContext &ctx, const RecordCondition &condition)
         deleteFailed(ctx);
         return;
     }
-    if (*count == 0)
+    if (*count == 0) {
+        ctx.prompter.inform(QStringLiteral("没有符合条件的记录"), MessageIcon::Information);
         return;
+    }
     if (!ctx.prompter.ask(QStringLiteral("确定删除%1条记录吗？").arg(*count), MessageIcon::Question,
                           QStringLiteral("询问：")))
         return;
@@ -90,7 +92,8 @@ void deleteMatchingRecords(AppContext &ctx, const RecordCondition &condition)
 
 void clearSheet(AppContext &ctx)
 {
-    if (!ctx.prompter.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning))
+    // Every record of the sheet goes: Enter alone must not do it.
+    if (!ctx.prompter.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning, {}, DefaultAnswer::No))
         return;
     if (!sheet::isValidName(ctx.state.sheetName) || !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx))) {
         ctx.prompter.inform(QStringLiteral("清空清空考勤表失败"), MessageIcon::None);

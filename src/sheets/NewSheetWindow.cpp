@@ -1,5 +1,7 @@
 #include "sheets/NewSheetWindow.h"
 
+#include "sheets/SheetCommands.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -69,8 +71,8 @@ void NewSheetWindow::ask(AppState &state, PasswordMemory &memory, Prompter &prom
 
 void NewSheetWindow::browse()
 {
-    const auto file = m_prompter.chooseFile(FileDialogKind::Save, QStringLiteral("选择考勤数据库"),
-                                            QStringLiteral("考勤数据库 (*.mdb)"), QStringLiteral("mdb"));
+    const auto file = m_prompter.chooseFile(FileDialogKind::SaveOrExtend, QStringLiteral("选择考勤数据库"),
+                                            sheets::databaseFilter(), QStringLiteral("mdb"));
     if (file && !file->isEmpty())
         m_dbPath->setText(*file);
 }

@@ -50,7 +50,7 @@ void closeDatabase(AppContext &ctx);
 
 inline const QString databaseFilter()
 {
-    return QStringLiteral("考勤数据库 (*.mdb)");
+    return QStringLiteral("考勤数据库(*.mdb)");
 }
 
 } // namespace sheets

@@ -78,14 +78,11 @@ QColor colour(Rgb rgb)
     return QColor::fromRgb(QRgb(rgb));
 }
 
-// With nothing stored, stepping counts from the last skin while start-up shows its own default.
-constexpr char16_t unstoredSkinWhenStepping[] = u"15";
-
-// The stored skin as the menus read it; a text that is no number counts as 0.
+// The stored skin, the one start-up shows (its default when nothing is stored), so that the
+// first step goes from the skin on screen; a text that is no number counts as 0.
 qint64 storedSkin(const IniFile &ini)
 {
-    const qint64 n =
-        numbers::textToInteger(config::read(ini, config::skin, QString::fromUtf16(unstoredSkinWhenStepping)));
+    const qint64 n = numbers::textToInteger(config::read(ini, config::skin));
     // Far-off numbers stay far off without overflowing when stepped.
     return std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }

@@ -41,10 +41,15 @@ TEST_F(SafeFile, CopyOverReplacesTheTarget)
     ASSERT_TRUE(test::writeAll(source, big));
     ASSERT_TRUE(test::writeAll(target, "old backup"));
 
+    // A private book (0600) over an ordinary old backup (0644): the copy is as private as the book.
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(source, ownerOnly));
+
     ASSERT_TRUE(safefile::copyOver(source, target));
     EXPECT_EQ(test::readAll(target), big);
     EXPECT_EQ(test::readAll(source), big);
     EXPECT_EQ(entries().size(), 2);
+    EXPECT_EQ(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
 }
 
 TEST_F(SafeFile, FailedCopyLeavesTheTargetAsItWas)

@@ -154,8 +154,8 @@ TEST(DeleteRecords, DeleteWindowConditionAsksWithTheCountFirst)
          true,
          {ask2},
          {QStringLiteral("O'Brien"), QStringLiteral("张三")}},
-        {"no match", QStringLiteral("赵六"), {}, {}, {}, true, {}, allNames},
-        {"month 13", {}, {}, QStringLiteral("13"), {}, true, {}, allNames},
+        {"no match", QStringLiteral("赵六"), {}, {}, {}, true, {QStringLiteral("没有符合条件的记录")}, allNames},
+        {"month 13", {}, {}, QStringLiteral("13"), {}, true, {QStringLiteral("没有符合条件的记录")}, allNames},
         {"year that is no number", {}, QStringLiteral("abc"), {}, {}, true, {QStringLiteral("删除失败")}, allNames},
         {"day with a point", {}, {}, {}, QStringLiteral("1.5"), true, {QStringLiteral("删除失败")}, allNames},
     };
@@ -233,6 +233,7 @@ TEST(DeleteRecords, ClearingAsksAndShowsTheEmptySheetWithoutChangingTheRefreshQu
 
         EXPECT_EQ(ws.prompter.texts(), c.texts);
         EXPECT_EQ(ws.prompter.messages.at(0).icon, MessageIcon::Warning);
+        EXPECT_EQ(ws.prompter.messages.at(0).defaultAnswer, DefaultAnswer::No); // Enter alone keeps the sheet
         EXPECT_EQ(storedNames(ws), c.left);
         EXPECT_EQ(ws.shownNames(), c.left);
         EXPECT_EQ(ws.state.lastQuery, (RecordQuery{sheetName, year}));

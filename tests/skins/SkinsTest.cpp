@@ -52,13 +52,13 @@ const StepCase stepCases[] = {
     {"NextFromFirst", u"1", Command::Next, u"2", false, 2},
     {"NextFromNoSkin", u"0", Command::Next, u"1", false, 1},
     {"NextFromOutOfRange", u"40", Command::Next, u"0", true, std::nullopt},
-    {"NextWithoutKeyStartsFromLast", std::nullopt, Command::Next, u"0", true, std::nullopt},
+    {"NextWithoutKeyStartsFromTheStartUpSkin", std::nullopt, Command::Next, u"4", false, 4},
     {"NextFromTextCountsAsNoSkin", u"abc", Command::Next, u"1", false, 1},
     {"PreviousFromLast", u"15", Command::Previous, u"14", false, 14},
     {"PreviousFromFirstIsNoSkin", u"1", Command::Previous, u"0", true, std::nullopt},
     {"PreviousFromNoSkinWrapsToLast", u"0", Command::Previous, u"15", false, 15},
     {"PreviousFromOutOfRangeAppliesNothing", u"40", Command::Previous, u"39", false, std::nullopt},
-    {"PreviousWithoutKeyStartsFromLast", std::nullopt, Command::Previous, u"14", false, 14},
+    {"PreviousWithoutKeyStartsFromTheStartUpSkin", std::nullopt, Command::Previous, u"2", false, 2},
 };
 
 class SkinSteps : public testing::TestWithParam<StepCase>
