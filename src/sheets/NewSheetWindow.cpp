@@ -18,7 +18,7 @@ namespace quorvel {
 
 NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter &prompter, QWidget *parent)
     : QDialog(parent), m_state(state), m_prompter(prompter), m_dbPath(new QLineEdit(this)), m_name(new QLineEdit(this)),
-      m_password(new QLineEdit(this))
+      m_password(new QLineEdit(this)), m_passwordAgain(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("新建考勤表"));
     setModal(true);
@@ -28,7 +28,11 @@ NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter
     m_dbPath->setMinimumWidth(m_dbPath->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('0'))));
     m_name->setObjectName(QStringLiteral("编辑框1"));
     m_password->setObjectName(QStringLiteral("编辑框2"));
-    m_password->setEchoMode(QLineEdit::Password);
+    m_passwordAgain->setObjectName(QStringLiteral("编辑框_确认密码"));
+    for (QLineEdit *box : {m_password, m_passwordAgain}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*", as the program always showed
+    }
     auto *browseButton = new QPushButton(QStringLiteral("浏览."), this);
     browseButton->setObjectName(QStringLiteral("按钮3"));
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
@@ -44,6 +48,7 @@ NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter
     form->addRow(QStringLiteral("库路径："), pathRow);
     form->addRow(QStringLiteral("表名："), m_name);
     form->addRow(QStringLiteral("密码："), m_password);
+    form->addRow(QStringLiteral("确认密码："), m_passwordAgain);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -60,6 +65,7 @@ NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter
 
     m_state.newSheetName.clear();
     m_password->setText(memory.recall(dbfiles::databaseBaseName(state.dbPath)));
+    m_passwordAgain->setText(m_password->text());
     m_dbPath->setText(state.dbPath);
 }
 
@@ -90,6 +96,13 @@ void NewSheetWindow::confirm()
     }
     if (m_dbPath->text().isEmpty()) {
         m_prompter.inform(QStringLiteral("请输入库路径"), MessageIcon::Warning);
+        return;
+    }
+    // A typo in a new book's password would lock it for good.
+    if (m_password->text() != m_passwordAgain->text()) {
+        m_prompter.inform(QStringLiteral("两次输入的密码不一致"), MessageIcon::Warning);
+        m_passwordAgain->clear();
+        m_passwordAgain->setFocus();
         return;
     }
     m_state.newSheetName = name;

@@ -31,6 +31,7 @@ private:
     QLineEdit *m_dbPath;
     QLineEdit *m_name;
     QLineEdit *m_password;
+    QLineEdit *m_passwordAgain;
 };
 
 } // namespace quorvel

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,7 +56,12 @@ TEST_F(NewSheetWindowTest, OpensWithTheCurrentDatabaseAndItsRememberedPassword)
     EXPECT_EQ(box(w, QStringLiteral("编辑框3"))->text(), m_state.dbPath);
     EXPECT_EQ(box(w, QStringLiteral("编辑框1"))->text(), QString());
     EXPECT_EQ(box(w, QStringLiteral("编辑框2"))->text(), QStringLiteral("s3cret"));
-    EXPECT_EQ(box(w, QStringLiteral("编辑框2"))->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box(w, QStringLiteral("编辑框_确认密码"))->text(), QStringLiteral("s3cret"));
+    for (const QString &name : {QStringLiteral("编辑框2"), QStringLiteral("编辑框_确认密码")}) {
+        QLineEdit *password = box(w, name);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), u'*');
+    }
     EXPECT_EQ(m_state.newSheetName, QString());
 }
 
@@ -67,6 +73,15 @@ TEST_F(NewSheetWindowTest, ConfirmHandsOverTheThreeBoxes)
     box(w, QStringLiteral("编辑框2"))->setText(QStringLiteral("new-pw"));
     box(w, QStringLiteral("编辑框3"))->setText(path(QStringLiteral("new.mdb")));
 
+    // A mistyped second password is refused; the window stays for it to be typed again.
+    box(w, QStringLiteral("编辑框_确认密码"))->setText(QStringLiteral("new-pq"));
+    click(w, QStringLiteral("按钮1"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("两次输入的密码不一致")});
+    EXPECT_EQ(m_state.newSheetName, QString());
+    m_prompter.messages.clear();
+
+    box(w, QStringLiteral("编辑框_确认密码"))->setText(QStringLiteral("new-pw"));
     click(w, QStringLiteral("按钮1"));
 
     EXPECT_FALSE(w.isVisible());
