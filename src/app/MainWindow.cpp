@@ -396,6 +396,11 @@ void MainWindow::askPassword(AppState &state)
         m_presetPassword.reset();
         return;
     }
+    if (m_unattended) {
+        // Nobody is there to type a password again.
+        state.loginCancelled = true;
+        return;
+    }
     const IniFile ini = m_ctx.ini();
     PasswordMemory memory(ini, m_ctx.credentials);
     LoginWindow::ask(state, memory, this);

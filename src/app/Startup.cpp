@@ -44,7 +44,8 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
         hooks.applySkin(static_cast<int>(numbers::textToInteger(skin)));
 
     QString password;
-    if (QFileInfo(state.dbPath).isFile()) {
+    const bool asked = QFileInfo(state.dbPath).isFile();
+    if (asked) {
         state.sheetName = config::read(ini, config::currentSheet);
         ctx.modals.askPassword(state);
         password = state.enteredPassword;
@@ -64,7 +65,18 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
     recordview::showSheetTitle(ctx, false);
 
     StartupOutcome outcome = StartupOutcome::Running;
-    if (sheets::openCurrent(ctx, state.dbPath, password)) {
+    bool opened = sheets::openCurrent(ctx, state.dbPath, password);
+    // A mistyped password gets the prompt again; cancelling it goes on without a database.
+    while (!opened && asked) {
+        ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
+        ctx.modals.askPassword(state);
+        if (state.loginCancelled) {
+            state.loginCancelled = false;
+            break;
+        }
+        opened = sheets::openCurrent(ctx, state.dbPath, state.enteredPassword);
+    }
+    if (opened) {
         // Sheets made before the indexes existed get them now; a missing sheet or a file that
         // cannot be written only goes without them (the engine's message is logged).
         if (sheet::isValidName(state.sheetName)) {
@@ -84,7 +96,8 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
             ctx.db.closeRecordset(records);
         }
     } else {
-        ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
+        if (!asked)
+            ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
         state.lastQuery.reset();
         outcome = StartupOutcome::DatabaseFailed;
     }

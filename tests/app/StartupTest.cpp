@@ -81,6 +81,21 @@ TEST_F(StartupTest, LaterStartShowsThisMonthOfEveryYear)
     EXPECT_TRUE(ws.prompter.messages.empty());
 }
 
+TEST_F(StartupTest, AMistypedPasswordCanBeTypedAgain)
+{
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("一车间"), QStringLiteral("pw")));
+    ASSERT_TRUE(config::write(IniFile(ws.state.iniPath), config::currentSheet, QStringLiteral("一车间")));
+    ws.modals.logins.push_back({false, QStringLiteral("wrong")});
+    ws.modals.logins.push_back({false, QStringLiteral("pw")});
+
+    EXPECT_EQ(runStartup(ws.ctx, ws.dir.path()), StartupOutcome::Running);
+
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开考勤数据库失败")});
+    EXPECT_EQ(ws.modals.passwordPrompts, 2);
+    EXPECT_TRUE(ws.db.isOpen());
+}
+
+// The prompt that comes back after a wrong password is cancelled: the program runs without a book.
 TEST_F(StartupTest, WrongPasswordReportsAndRunsWithoutDatabase)
 {
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("一车间"), QStringLiteral("pw")));
