@@ -1,18 +1,22 @@
 #include "app/MainWindow.h"
 
+#include <algorithm>
 #include <new>
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
 #include "app/LoginWindow.h"
 #include "app/PromptDialog.h"
 #include "common/Logging.h"
+#include "config/Config.h"
 #include "config/IniFile.h"
 #include "config/PasswordStore.h"
 #include "db/Database.h"
@@ -20,6 +24,7 @@
 #include "grid/GridView.h"
 #include "help/AboutWindow.h"
 #include "help/InstructionsWindow.h"
+#include "platform/RunDirectory.h"
 #include "records/AddEmployee.h"
 #include "records/AddEmployeeWindow.h"
 #include "records/AddHoursWindow.h"
@@ -72,6 +77,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     setGeometry(designLeft, designTop, designWidth, designHeight);
+    restorePlace(setup.runDir);
 
     m_gridView = new GridView(*m_gridModel, this);
     m_gridView->setObjectName(QStringLiteral("高级表格1"));
@@ -422,8 +428,52 @@ void MainWindow::askNewSheet(AppState &state)
     NewSheetWindow::ask(state, memory, m_ctx.prompter, this);
 }
 
+void MainWindow::restorePlace(const QString &runDir)
+{
+    const IniFile ini(platform::pathIn(runDir, QStringLiteral("kqbpz.ini")));
+    const QStringList parts = config::read(ini, config::mainWindowPlace).split(QLatin1Char(','));
+    QList<int> numbers;
+    for (const QString &part : parts) {
+        bool ok = false;
+        numbers << part.trimmed().toInt(&ok);
+        if (!ok)
+            break;
+    }
+    const QRect place = numbers.size() == 5 ? QRect(numbers[0], numbers[1], numbers[2], numbers[3]) : QRect();
+    // A place on a screen that is gone, or a size no window has, is forgotten.
+    const QScreen *screen = place.isValid() ? QGuiApplication::screenAt(place.center()) : nullptr;
+    if (screen && place.width() >= designWidth / 2 && place.height() >= designHeight / 2) {
+        setGeometry(place.intersected(screen->availableGeometry()));
+        if (numbers[4] == 1)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    // First start: most of a large screen, never less than the designed size.
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        const QRect available = primary->availableGeometry();
+        const QSize size(std::max(designWidth, available.width() * 2 / 3),
+                         std::max(designHeight, available.height() * 3 / 4));
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.boundedTo(available.size()), available));
+    }
+}
+
+void MainWindow::rememberPlace()
+{
+    const QRect place = isMaximized() ? normalGeometry() : geometry();
+    // The run directory's file even when start-up never ran.
+    const IniFile ini(platform::pathIn(m_runDir, QStringLiteral("kqbpz.ini")));
+    static_cast<void>(config::write(ini, config::mainWindowPlace,
+                                    QStringLiteral("%1,%2,%3,%4,%5")
+                                        .arg(place.x())
+                                        .arg(place.y())
+                                        .arg(place.width())
+                                        .arg(place.height())
+                                        .arg(isMaximized() ? 1 : 0)));
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    rememberPlace();
     // A value still being typed is stored before the connection goes.
     m_gridView->commitOpenEdit();
     m_db->closeDatabase();

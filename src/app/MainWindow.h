@@ -77,6 +77,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The size, place and maximised state of the last run (kqbpz.ini), or a first place that
+    // suits the screen.
+    void restorePlace(const QString &runDir);
+    void rememberPlace();
+
+protected:
+private:
     void buildMenus();
     void buildToolbar();
     void runCommand(const std::function<void()> &command);

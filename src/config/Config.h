@@ -45,6 +45,8 @@ inline constexpr Key textColour{sectionAppearance, u"wbys", u""};
 inline constexpr Key gridLineWidth{sectionAppearance, u"xiankuan", u""};
 inline constexpr Key showHeaderRow{sectionAppearance, u"hbt", u"真"};
 inline constexpr Key showHeaderColumn{sectionAppearance, u"lbt", u"真"};
+// The main window's place when it was last closed: "x,y,width,height,maximised (0/1)".
+inline constexpr Key mainWindowPlace{sectionAppearance, u"chuangkou", u""};
 
 inline constexpr char16_t trueText[] = u"真";
 inline constexpr char16_t falseText[] = u"假";
@@ -53,6 +55,7 @@ inline const Key allKeys[] = {
     currentDatabase,  currentSheet,   skin,          regularHours,  overtimeHours,    pieces,           regularRate,
     overtimeRate,     pieceRate,      piecesPerUnit, lateDeduction, absenceDeduction, defaultPassword,  gridLineColour,
     headerBackColour, cellBackColour, textColour,    gridLineWidth, showHeaderRow,    showHeaderColumn, updateServer,
+    mainWindowPlace,
 };
 
 QString read(const IniFile &ini, const Key &key);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -89,6 +91,32 @@ TEST(MainWindow, OpenSheetWithoutDatabaseFileIsRefused)
     w.window.context().state.dbPath = w.dir.filePath(QStringLiteral("none.mdb"));
     w.window.toolbarClicked(2);
     EXPECT_EQ(w.prompter.texts(), QStringList{QStringLiteral("没有可打开的考勤！请新建后再操作。")});
+}
+
+TEST(MainWindow, OpensWhereItWasClosed)
+{
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    ScriptedModals modals;
+    MemoryCredentialStore credentials;
+    const QRect place(40, 30, 700, 500);
+    {
+        MainWindow first{
+            MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials, std::nullopt, false}};
+        first.setGeometry(place);
+        first.show();
+        first.close();
+    }
+    EXPECT_EQ(config::read(IniFile(dir.filePath(QStringLiteral("kqbpz.ini"))), config::mainWindowPlace),
+              QStringLiteral("40,30,700,500,0"));
+    MainWindow second{MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials, std::nullopt, false}};
+    EXPECT_EQ(second.geometry(), place);
+
+    // A place that fits no screen is forgotten: the window opens at a size of its own.
+    ASSERT_TRUE(config::write(IniFile(dir.filePath(QStringLiteral("kqbpz.ini"))), config::mainWindowPlace,
+                              QStringLiteral("-9000,-9000,700,500,0")));
+    MainWindow third{MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials, std::nullopt, false}};
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(third.geometry()));
 }
 
 TEST(MainWindow, ClosingTheWindowStoresTheValueBeingTyped)
