@@ -12,6 +12,7 @@
 #include "db/Database.h"
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
+#include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
 
 namespace quorvel::recordview {
@@ -41,6 +42,8 @@ constexpr int wageColumnCount = 15;
 constexpr int firstWageColumn = 10;
 // Rows are handed to the grid in blocks, so a long result never holds two full copies.
 constexpr int loadBlockRows = 4096;
+// The rows whose texts the columns are widened for: about a screenful.
+constexpr int firstScreenRows = 60;
 
 } // namespace
 
@@ -92,6 +95,7 @@ bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *rec
     }
     if (!block.empty())
         flush();
+    widenColumnsToFit(grid, firstScreenRows);
     const bool whole = !records->failed();
     db.closeRecordset(records);
     if (!whole) {

@@ -10,6 +10,7 @@
 #include "context/Prompter.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
+#include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
 #include "sheets/RecordGrid.h"
 
@@ -254,6 +255,7 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table)
     recordview::setRecordColumns(grid, shell, true);
     if (!table.rows.empty())
         grid.setRows(1, table.rows);
+    widenColumnsToFit(grid, static_cast<int>(table.rows.size()));
 }
 
 bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates)

@@ -51,7 +51,7 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
         box->setObjectName(QString::fromUtf16(name));
         box->setValidator(numberCharacters);
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 12);
-        box->setMaximumWidth(box->minimumWidth() * 2);
+        box->setMaximumWidth(box->minimumWidth());
         row->addWidget(box);
         return box;
     };

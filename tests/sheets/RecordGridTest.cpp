@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+
 #include "TestSupport.h"
 #include "Workspace.h"
 #include "db/RecordQuery.h"
+#include "grid/GridModel.h"
 #include "sheets/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 
@@ -108,4 +112,24 @@ TEST(RecordView, ARecordReadThatFailsMidwayShowsNothingAndSaysSo)
     EXPECT_FALSE(recordview::loadQuery(ws.ctx, RecordQuery{ws.state.sheetName, {}}));
     EXPECT_TRUE(ws.shownNames().isEmpty());
     EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("读取考勤数据失败")});
+}
+
+// The widest date of the year shows whole on screen and in print, whatever the font.
+TEST(RecordView, ColumnsAreAtLeastAsWideAsTheirTitleAndTexts)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QString(),
+                                {{QStringLiteral("欧阳明月欧阳明月"), 2026, 12, 28, 8}}));
+    ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QString()));
+    ASSERT_TRUE(recordview::loadQuery(ws.ctx, RecordQuery{QStringLiteral("表"), {}}));
+
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(GridModel::defaultFontSize);
+    const QFontMetrics metrics(font);
+    for (int column = 0; column < ws.grid.columnCount(); ++column) {
+        for (int row = 0; row <= 1; ++row)
+            EXPECT_GT(ws.grid.columnWidth(column), metrics.horizontalAdvance(ws.grid.getCell(row, column)))
+                << ws.grid.getCell(row, column).toStdString();
+    }
+    EXPECT_GE(ws.grid.columnWidth(2), recordview::dateColumnWidth); // the designed widths are the least
 }

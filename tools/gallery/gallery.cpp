@@ -1,0 +1,161 @@
+// Writes a PNG of every window of the program, and of the main window in each skin, into a
+// folder, so that a reviewer can look at all of them in a minute. Run it through
+// scripts/screenshots.sh, which starts it on a virtual screen.
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/ChineseUi.h"
+#include "app/CommandContext.h"
+#include "app/LoginWindow.h"
+#include "app/MainWindow.h"
+#include "common/DateText.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "db/Database.h"
+#include "db/DatabaseFiles.h"
+#include "help/AboutWindow.h"
+#include "help/InstructionsWindow.h"
+#include "records/AddEmployeeWindow.h"
+#include "records/AddHoursWindow.h"
+#include "records/DeleteRecordsWindow.h"
+#include "records/QueryWindow.h"
+#include "sheets/BackupWindow.h"
+#include "sheets/NewSheetWindow.h"
+#include "sheets/OpenSheetWindow.h"
+#include "skins/SkinWidget.h"
+#include "skins/Skins.h"
+#include "update/UpdateWindow.h"
+#include "wages/WageWindow.h"
+#include "workbench/AppearanceWindow.h"
+#include "workbench/CellPropertiesWindow.h"
+#include "workbench/PrintPreviewWindow.h"
+
+using namespace quorvel;
+
+namespace {
+
+// The password prompt answered at once, so that the main window starts on the sample book.
+class SamplePrompts : public ModalPrompts
+{
+public:
+    void askPassword(AppState &state) override
+    {
+        state.enteredPassword.clear();
+        state.loginCancelled = false;
+    }
+    void askNewSheet(AppState &state) override { state.newSheetName.clear(); }
+};
+
+// A month of records for a few workers, with names of every length a workshop has.
+bool makeSampleBook(const QString &path)
+{
+    const QString sheet = QStringLiteral("一车间");
+    if (!dbfiles::createDatabaseWithSheet(path, sheet, QString()))
+        return false;
+    Database db;
+    if (!db.openDatabase(path, QString()) || !db.begin())
+        return false;
+    const QStringList names{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("欧阳明月"),
+                            QStringLiteral("O'Brien"), QStringLiteral("王五")};
+    const QDate today = QDate::currentDate();
+    for (int day = 1; day <= today.day(); ++day) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (!db.execute(QStringLiteral("INSERT INTO \"一车间\" (姓名, 日期, 正班工时, 加班工时, 件数, 旷工天数, "
+                                           "迟到分钟, 请假天数, 年, 月, 日) VALUES (?, ?, 8, ?, ?, 0, ?, 0, ?, ?, ?)"),
+                            {names[i], dateText(today.year(), today.month(), day), 1.5 * (i % 2), 20 + i, i * 5,
+                             today.year(), today.month(), day}))
+                return false;
+        }
+    }
+    return db.commit() && config::write(IniFile(QFileInfo(path).dir().filePath(QStringLiteral("kqbpz.ini"))),
+                                        config::currentSheet, sheet);
+}
+
+bool save(QWidget *window, const QString &folder, const QString &name)
+{
+    window->show();
+    QCoreApplication::processEvents();
+    const bool saved = window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(name));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    speakChinese();
+    if (argc < 2) {
+        std::fputs("usage: quorvel-gallery OUTDIR\n", stderr);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QTemporaryDir run;
+    if (!makeSampleBook(QDir(run.path()).filePath(QStringLiteral("ygkqsj.mdb")))) {
+        std::fputs("quorvel-gallery: the sample book could not be made\n", stderr);
+        return 1;
+    }
+
+    SamplePrompts prompts;
+    CommandContext quiet;
+    MainWindowSetup setup;
+    setup.runDir = run.path();
+    setup.modals = &prompts;
+    setup.prompter = &quiet.prompter;
+    setup.credentials = quiet.credentials.get();
+    MainWindow window(std::move(setup));
+    if (window.start() != StartupOutcome::Running)
+        return 1;
+    bool ok = save(&window, out, QStringLiteral("main-window"));
+    AppContext &ctx = window.context();
+
+    const IniFile ini = ctx.ini();
+    PasswordMemory memory(ini, ctx.credentials);
+    QPrinter printer;
+    UpdateOffer offer;
+    offer.newestVersion = QStringLiteral("1.2.0");
+    offer.updateNotes = QStringLiteral("修复了工资计算\\n启动更快");
+    offer.windowCaption = QStringLiteral("发现新版本");
+    const std::pair<const char *, std::function<QWidget *()>> windows[] = {
+        {"add-employee", [&] { return new AddEmployeeWindow(ctx, &window); }},
+        {"add-hours", [&] { return new AddHoursWindow(ctx, &window); }},
+        {"query", [&] { return new QueryWindow(ctx, &window); }},
+        {"delete-records", [&] { return new DeleteRecordsWindow(ctx, &window); }},
+        {"wages", [&] { return new WageWindow(ctx, &window); }},
+        {"appearance", [&] { return new AppearanceWindow(ctx, &window); }},
+        {"cell-properties", [&] { return new CellPropertiesWindow(ctx, &window); }},
+        {"backup", [&] { return new BackupWindow(ctx, &window); }},
+        {"open-sheet", [&] { return new OpenSheetWindow(ctx, &window); }},
+        {"new-sheet", [&] { return new NewSheetWindow(ctx.state, memory, ctx.prompter, &window); }},
+        {"login", [&] { return new LoginWindow(ctx.state, memory, &window); }},
+        {"about", [&] { return new AboutWindow(&window); }},
+        {"instructions", [&] { return new InstructionsWindow(&window); }},
+        {"print-preview", [&] { return new PrintPreviewWindow(ctx.grid, printer, &window); }},
+        {"update",
+         [&] {
+             return new UpdateWindow(
+                 offer, {}, {}, [] {}, &window);
+         }},
+    };
+    for (const auto &[name, make] : windows) {
+        std::unique_ptr<QWidget> shown(make());
+        shown->setAttribute(Qt::WA_DeleteOnClose, false);
+        ok = save(shown.get(), out, QString::fromLatin1(name)) && ok;
+        shown->close();
+    }
+    for (int skin = 1; skin <= skins::skinCount; ++skin) {
+        skins::applySkin(skin);
+        ok = save(&window, out, QStringLiteral("skin-%1").arg(skin, 2, 10, QLatin1Char('0'))) && ok;
+    }
+    return ok ? 0 : 1;
+}
