@@ -9,6 +9,7 @@ namespace quorvel {
 
 InstructionsWindow::InstructionsWindow(QWidget *parent) : QDialog(parent), m_text(new QPlainTextEdit(this))
 {
+    m_text->setReadOnly(true);
     setWindowTitle(QStringLiteral("使用说明"));
     setAttribute(Qt::WA_DeleteOnClose);
 

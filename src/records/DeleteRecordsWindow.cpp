@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "common/Clock.h"
+#include "records/AddHours.h"
 #include "records/DateBoxesWidget.h"
 #include "records/DeleteRecords.h"
 #include "records/Query.h"
@@ -26,7 +27,9 @@ DeleteRecordsWindow::DeleteRecordsWindow(AppContext &ctx, QWidget *parent)
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
     m_name->addItem(QString());
-    m_name->setMinimumWidth(64);
+    // The sheet's employees to pick from; any other name can still be typed.
+    m_name->addItems(records::employeeNames(ctx));
+    m_name->setMinimumWidth(m_name->sizeHint().width());
     auto *dateLabel = new QLabel(QStringLiteral("指定日期："), this);
     dateLabel->setObjectName(QStringLiteral("标签6"));
     m_delete->setObjectName(QStringLiteral("按钮1"));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "common/Clock.h"
+#include "records/AddHours.h"
 #include "records/DateBoxesWidget.h"
 #include "records/Query.h"
 
@@ -23,7 +24,9 @@ QueryWindow::QueryWindow(AppContext &ctx, QWidget *parent)
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
     m_name->addItem(QString());
-    m_name->setMinimumWidth(90);
+    // The sheet's employees to pick from; any other name can still be typed.
+    m_name->addItems(records::employeeNames(ctx));
+    m_name->setMinimumWidth(m_name->sizeHint().width());
 
     auto *nameLabel = new QLabel(QStringLiteral("姓名："), this);
     nameLabel->setObjectName(QStringLiteral("标签1"));

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -88,17 +89,18 @@ TEST(PromptDialog, SaveDialogAddsTheDefaultSuffix)
 {
     QTemporaryDir dir;
     PromptDialog prompter(nullptr);
-    answerNextModal([&dir](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            ADD_FAILURE() << "no file dialog";
-            modal->close();
+    // The name is typed into the dialog's name box: selectFile leaves a box that has the focus alone.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&dir] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
             return;
-        }
         dialog->setDirectory(dir.path());
-        dialog->selectFile(QStringLiteral("新库"));
+        name->setText(QStringLiteral("新库"));
         static_cast<QDialog *>(dialog)->accept();
     });
+    answer.start(20);
 
     const auto chosen = prompter.chooseFile(FileDialogKind::Save, QStringLiteral("选择考勤数据库"),
                                             QStringLiteral("考勤数据库 (*.mdb)"), QStringLiteral("mdb"));

@@ -44,7 +44,7 @@ TEST(Instructions, WindowShowsTextIndentedInItsOwnColours)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("使用说明"));
     EXPECT_FALSE(window.isModal());
-    EXPECT_FALSE(box->isReadOnly());
+    EXPECT_TRUE(box->isReadOnly()); // the instructions are read, not edited
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     // Every paragraph fits without a scroll bar.
