@@ -1,6 +1,8 @@
 #include "records/DeleteRecords.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "common/Numbers.h"
 #include "context/AppContext.h"
@@ -9,6 +11,7 @@
 #include "db/Database.h"
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
+#include "db/Transaction.h"
 #include "grid/GridModel.h"
 #include "sheets/RecordGrid.h"
 
@@ -39,6 +42,47 @@ std::optional<qint64> countMatching(AppContext &ctx, const BoundSql &where)
     return count;
 }
 
+std::optional<qlonglong> recordNumber(const QString &text)
+{
+    bool isNumber = false;
+    const qlonglong record = numbers::isWholeNumberLiteral(text) ? text.trimmed().toLongLong(&isNumber) : 0;
+    return isNumber ? std::optional<qlonglong>(record) : std::nullopt;
+}
+
+// Several selected rows: one question with the count, then every selected record in one
+// transaction. False when fewer than two records are selected, which "删除" handles alone.
+bool deleteSelectedRecords(AppContext &ctx)
+{
+    GridModel &grid = ctx.grid;
+    const CellRange selection = grid.selection();
+    std::vector<std::pair<int, qlonglong>> records; // grid row and record number
+    for (int row = std::max(selection.startRow, 1); row >= 1 && row <= selection.endRow; ++row) {
+        if (const auto record = recordNumber(grid.getCell(row, 0)))
+            records.emplace_back(row, *record);
+    }
+    if (records.size() < 2)
+        return false;
+    if (!ctx.prompter.ask(QStringLiteral("确定删除%1条记录吗？").arg(records.size()), MessageIcon::Question,
+                          QStringLiteral("询问：")))
+        return true;
+    Transaction transaction(ctx.db);
+    bool deleted = sheet::isValidName(ctx.state.sheetName);
+    for (const auto &[row, record] : records) {
+        deleted = deleted &&
+                  transaction.execute(
+                      QStringLiteral("DELETE FROM ") + sheetTable(ctx) + QStringLiteral(" WHERE \"ID\" = ?"), {record});
+    }
+    if (!deleted || !transaction.commit()) {
+        deleteFailed(ctx);
+        return true;
+    }
+    // From the bottom up, so that the rows above keep their numbers.
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        grid.deleteRow(it->first);
+    grid.selectCell(std::min(records.front().first, grid.rowCount() - 1), grid.focusColumn());
+    return true;
+}
+
 } // namespace
 
 void deleteFocusRecord(AppContext &ctx)
@@ -53,6 +97,8 @@ void deleteFocusRecord(AppContext &ctx)
         ctx.prompter.inform(QStringLiteral("请选择要删除的记录"), MessageIcon::Warning);
         return;
     }
+    if (deleteSelectedRecords(ctx))
+        return;
     const QString id = grid.getCell(row, 0).trimmed();
     bool isNumber = false;
     const qlonglong record = numbers::isWholeNumberLiteral(id) ? id.toLongLong(&isNumber) : 0;

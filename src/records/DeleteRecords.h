@@ -8,7 +8,8 @@ struct RecordCondition;
 namespace records {
 
 // "删除": deletes the record of the focus row without asking, removes that row from the grid
-// and selects the row that moved up into its place. The grid is not reloaded.
+// and selects the row that moved up into its place. The grid is not reloaded. With several
+// records selected, it asks once with their count and deletes them all in one transaction.
 void deleteFocusRecord(AppContext &ctx);
 
 // The delete window's "删除" (its boxes make the condition as the query window's do): counts

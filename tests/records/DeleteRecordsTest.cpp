@@ -75,6 +75,24 @@ TEST(DeleteRecords, DeleteRemovesTheFocusRecordAndSelectsTheRowThatMovedUp)
     EXPECT_TRUE(ws.prompter.messages.empty());
 }
 
+TEST(DeleteRecords, SeveralSelectedRecordsGoAfterOneQuestionWithTheirCount)
+{
+    for (const bool answer : {false, true}) {
+        Workspace ws;
+        showSheet(ws);
+        ws.grid.setFocus(2, 1);
+        ws.grid.setSelection({2, 1, 3, 3});
+        ws.prompter.answers.push_back(answer);
+
+        records::deleteFocusRecord(ws.ctx);
+
+        EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("确定删除2条记录吗？")});
+        const QStringList left = answer ? QStringList{QStringLiteral("张三"), QStringLiteral("张三")} : allNames;
+        EXPECT_EQ(storedNames(ws), left);
+        EXPECT_EQ(ws.shownNames(), left);
+    }
+}
+
 TEST(DeleteRecords, DeleteRefusalsChangeNothing)
 {
     struct Case
