@@ -36,6 +36,7 @@
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
+#include "sheets/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
@@ -97,8 +98,14 @@ MainWindow::MainWindow(MainWindowSetup setup)
     connect(m_gridModel.get(), &GridModel::editStarted, this, [this] { records::beginCellEdit(m_ctx); });
     connect(m_gridModel.get(), &GridModel::editFinished, this, [this] { records::finishCellEdit(m_ctx); });
     connect(m_gridModel.get(), &GridModel::clicked, this, [this] {
-        if (m_headerEditor->isVisible())
+        if (m_headerEditor->isVisible()) {
             m_headerEditor->hide();
+            // The edited titles stay; the menu item shows that the editor is away.
+            if (QAction *editTitles = m_actions.at(QStringLiteral("编辑表头")); editTitles->isChecked()) {
+                const QSignalBlocker quiet(editTitles);
+                editTitles->setChecked(false);
+            }
+        }
     });
     connect(m_headerModel.get(), &GridModel::editFinished, this,
             [this] { records::copyHeaderTitle(*m_headerModel, *m_gridModel); });
@@ -187,7 +194,18 @@ void MainWindow::buildMenus()
     addCommand(table, QStringLiteral("单元格属性"), [this] { showCellProperties(); });
     addCommand(table, QStringLiteral("合并单元格"), [this] { workbench::mergeCells(m_ctx); });
     addCommand(table, QStringLiteral("分解单元格"), [this] { workbench::splitCell(m_ctx); });
-    addCommand(table, QStringLiteral("编辑表头"), [this] { showHeaderEditor(); });
+    QAction *editTitles = addCommand(table, QStringLiteral("编辑表头"), [] {});
+    editTitles->setCheckable(true);
+    connect(editTitles, &QAction::toggled, this, [this](bool on) {
+        if (on) {
+            showHeaderEditor();
+            return;
+        }
+        m_headerEditor->hide();
+        // Switched off: the record view's own titles come back.
+        if (!m_state.dbClosed)
+            recordview::restoreRecordTitles(*m_gridModel);
+    });
     QMenu *compute = table->addMenu(QStringLiteral("计算"));
     using workbench::ColumnOp;
     addCommand(compute, QStringLiteral("多列相加"), [this] { workbench::computeColumns(m_ctx, ColumnOp::Add); });

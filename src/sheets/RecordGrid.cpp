@@ -151,6 +151,12 @@ std::optional<QString> recordColumnAt(int gridColumn)
     return QString::fromUtf16(sheet::columns[static_cast<size_t>(gridColumn)].name);
 }
 
+void restoreRecordTitles(GridModel &grid)
+{
+    for (int c = 0; c < recordColumnCount && c < grid.columnCount(); ++c)
+        grid.setCell(0, c, recordHeaders().at(c));
+}
+
 QString captionFor(const QString &sheetName)
 {
     return QStringLiteral("Quorvel——") + sheetName;

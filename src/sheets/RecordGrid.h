@@ -52,5 +52,8 @@ void showSheetTitle(AppContext &ctx, bool remember);
 
 QString captionFor(const QString &sheetName);
 
+// Puts the record view's own titles back into row 0 (after the title editor changed them).
+void restoreRecordTitles(GridModel &grid);
+
 } // namespace recordview
 } // namespace quorvel

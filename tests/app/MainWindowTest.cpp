@@ -16,7 +16,9 @@
 #include "config/IniFile.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
+#include "grid/GridModel.h"
 #include "grid/GridView.h"
+#include "sheets/RecordGrid.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -91,6 +93,38 @@ TEST(MainWindow, OpenSheetWithoutDatabaseFileIsRefused)
     w.window.context().state.dbPath = w.dir.filePath(QStringLiteral("none.mdb"));
     w.window.toolbarClicked(2);
     EXPECT_EQ(w.prompter.texts(), QStringList{QStringLiteral("没有可打开的考勤！请新建后再操作。")});
+}
+
+QAction *menuItem(QMainWindow &window, const QString &caption)
+{
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->text() == caption)
+            return action;
+    }
+    return nullptr;
+}
+
+// 编辑表头 is switched on and off; off gives the record view its own titles back.
+TEST(MainWindow, TheTitleEditorIsSwitchedOffAndTheTitlesComeBack)
+{
+    Window w;
+    GridModel &grid = w.window.context().grid;
+    recordview::setRecordColumns(grid, w.window.context().shell, false);
+    QAction *editTitles = menuItem(w.window, QStringLiteral("编辑表头"));
+    ASSERT_NE(editTitles, nullptr);
+    ASSERT_TRUE(editTitles->isCheckable());
+    w.window.show();
+
+    editTitles->trigger();
+    auto *editor = w.window.findChild<GridView *>(QStringLiteral("高级表格2"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    grid.setCell(0, 4, QStringLiteral("加班"));
+
+    editTitles->trigger();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editTitles->isChecked());
+    EXPECT_EQ(grid.getCell(0, 4), QStringLiteral("加班工时"));
 }
 
 TEST(MainWindow, OpensWhereItWasClosed)
