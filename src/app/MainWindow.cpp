@@ -15,6 +15,7 @@
 
 #include "app/LoginWindow.h"
 #include "app/PromptDialog.h"
+#include "app/ToolbarIcons.h"
 #include "common/Logging.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -247,24 +248,25 @@ void MainWindow::buildToolbar()
     {
         int position;
         const char16_t *tip;
-        QStyle::StandardPixmap icon;
+        QIcon icon;
     };
+    const auto standard = [this](QStyle::StandardPixmap icon) { return style()->standardIcon(icon); };
     const Button buttons[] = {
-        {1, u"新建考勤表", QStyle::SP_FileIcon},
-        {2, u"打开考勤表", QStyle::SP_DialogOpenButton},
-        {4, u"添加员工考勤", QStyle::SP_FileDialogNewFolder},
-        {5, u"添加工时", QStyle::SP_FileDialogDetailedView},
-        {6, u"删除记录", QStyle::SP_TrashIcon},
-        {7, u"查询", QStyle::SP_FileDialogContentsView},
-        {8, u"计算工资", QStyle::SP_FileDialogInfoView},
-        {10, u"打印", QStyle::SP_DialogSaveButton},
+        {1, u"新建考勤表", standard(QStyle::SP_FileIcon)},
+        {2, u"打开考勤表", standard(QStyle::SP_DialogOpenButton)},
+        {4, u"添加员工考勤", standard(QStyle::SP_FileDialogNewFolder)},
+        {5, u"添加工时", standard(QStyle::SP_FileDialogDetailedView)},
+        {6, u"删除记录", standard(QStyle::SP_TrashIcon)},
+        {7, u"查询", standard(QStyle::SP_FileDialogContentsView)},
+        {8, u"计算工资", calculatorIcon()},
+        {10, u"打印", printerIcon()},
     };
     int position = 0;
     for (const Button &button : buttons) {
         for (; position < button.position; ++position) {
             m_toolbarActions.emplace(position, m_toolbar->addSeparator());
         }
-        QAction *action = m_toolbar->addAction(style()->standardIcon(button.icon), QString());
+        QAction *action = m_toolbar->addAction(button.icon, QString());
         action->setToolTip(QString::fromUtf16(button.tip));
         const int clicked = button.position;
         connect(action, &QAction::triggered, this,
