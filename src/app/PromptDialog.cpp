@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -32,11 +33,36 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// Wide enough for its title and the title bar's buttons: a window manager cuts a title that
+// does not fit to "…", and a message box is otherwise only as wide as its text. The room is
+// made when the box is shown, after a skin has laid it out anew.
+class TitledMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        if (grid && !m_titleRoom) {
+            constexpr int titleBarButtons = 120;
+            m_titleRoom = new QSpacerItem(fontMetrics().horizontalAdvance(windowTitle()) + titleBarButtons, 0,
+                                          QSizePolicy::Minimum, QSizePolicy::Fixed);
+            grid->addItem(m_titleRoom, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QMessageBox::showEvent(event);
+    }
+
+private:
+    QSpacerItem *m_titleRoom = nullptr;
+};
+
 QMessageBox::StandardButton showBox(QWidget *parent, const QString &text, MessageIcon icon, const QString &title,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    QMessageBox box(boxIcon(icon), titleOrDefault(title), text, buttons, parent);
+    TitledMessageBox box(boxIcon(icon), titleOrDefault(title), text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     // The program's own captions: no Qt translation is loaded.
@@ -46,6 +72,8 @@ QMessageBox::StandardButton showBox(QWidget *parent, const QString &text, Messag
         if (QAbstractButton *shown = box.button(button))
             shown->setText(QString::fromUtf16(caption));
     }
+    // Wide enough for its title and the window's buttons: a window manager cuts a title that
+    // does not fit to "…", and a message box is otherwise only as wide as its text.
     // Every message holds up the whole program until it is answered, not only its parent.
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());

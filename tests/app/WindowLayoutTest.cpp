@@ -192,11 +192,18 @@ TEST_F(WindowLayout, MessageBoxesShowTheirTitleTextAndButtons)
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
                     problems = layoutProblems(box, QStringLiteral("message box"));
+                    // Room for the title in the window's title bar, beside its buttons.
+                    if (box->width() < box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100)
+                        problems << QStringLiteral("message box: %1 wide, title needs %2 + 100, font %3")
+                                        .arg(box->width())
+                                        .arg(box->fontMetrics().horizontalAdvance(box->windowTitle()))
+                                        .arg(box->font().toString());
                     box->done(0);
                 }
             }
         });
-        prompts.inform(longText, icon, QStringLiteral("提示："));
+        prompts.inform(icon == MessageIcon::None ? QStringLiteral("好") : longText, icon,
+                       QStringLiteral("请确认本月考勤记录无误后再计算工资："));
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     }
 }
