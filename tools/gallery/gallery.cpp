@@ -16,6 +16,7 @@
 #include "app/CommandContext.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
+#include "app/PromptDialog.h"
 #include "common/DateText.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -153,6 +154,29 @@ int main(int argc, char **argv)
         ok = save(shown.get(), out, QString::fromLatin1(name)) && ok;
         shown->close();
     }
+    // Message boxes are modal: each is photographed and closed as soon as it shows.
+    PromptDialog boxes(&window);
+    const std::pair<const char *, MessageIcon> kinds[] = {{"message-information", MessageIcon::Information},
+                                                          {"message-warning", MessageIcon::Warning},
+                                                          {"message-error", MessageIcon::Error},
+                                                          {"message-plain", MessageIcon::None}};
+    for (const auto &[name, icon] : kinds) {
+        QTimer::singleShot(100, [&ok, &out, name = QString::fromLatin1(name)] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                ok = save(box, out, name) && ok;
+                box->close();
+            }
+        });
+        boxes.inform(QStringLiteral("添加失败！原因可能是姓名错误。\n未能添加：欧阳明月"), icon);
+    }
+    QTimer::singleShot(100, [&ok, &out] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ok = save(box, out, QStringLiteral("message-question")) && ok;
+            box->close();
+        }
+    });
+    static_cast<void>(boxes.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning, {}, DefaultAnswer::No));
+
     for (int skin = 1; skin <= skins::skinCount; ++skin) {
         skins::applySkin(skin);
         ok = save(&window, out, QStringLiteral("skin-%1").arg(skin, 2, 10, QLatin1Char('0'))) && ok;
