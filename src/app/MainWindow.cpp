@@ -79,7 +79,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     setGeometry(designLeft, designTop, designWidth, designHeight);
-    restorePlace(setup.runDir);
+    restorePlace();
 
     m_gridView = new GridView(*m_gridModel, this);
     m_gridView->setObjectName(QStringLiteral("高级表格1"));
@@ -448,9 +448,15 @@ void MainWindow::askNewSheet(AppState &state)
     NewSheetWindow::ask(state, memory, m_ctx.prompter, this);
 }
 
-void MainWindow::restorePlace(const QString &runDir)
+// The run directory's file, even before start-up has set iniPath.
+IniFile MainWindow::runDirectoryIni() const
 {
-    const IniFile ini(platform::pathIn(runDir, QStringLiteral("kqbpz.ini")));
+    return IniFile(platform::pathIn(m_runDir, QStringLiteral("kqbpz.ini")));
+}
+
+void MainWindow::restorePlace()
+{
+    const IniFile ini = runDirectoryIni();
     const QStringList parts = config::read(ini, config::mainWindowPlace).split(QLatin1Char(','));
     QList<int> numbers;
     for (const QString &part : parts) {
@@ -480,9 +486,7 @@ void MainWindow::restorePlace(const QString &runDir)
 void MainWindow::rememberPlace()
 {
     const QRect place = isMaximized() ? normalGeometry() : geometry();
-    // The run directory's file even when start-up never ran.
-    const IniFile ini(platform::pathIn(m_runDir, QStringLiteral("kqbpz.ini")));
-    static_cast<void>(config::write(ini, config::mainWindowPlace,
+    static_cast<void>(config::write(runDirectoryIni(), config::mainWindowPlace,
                                     QStringLiteral("%1,%2,%3,%4,%5")
                                         .arg(place.x())
                                         .arg(place.y())

@@ -79,7 +79,8 @@ protected:
 private:
     // The size, place and maximised state of the last run (kqbpz.ini), or a first place that
     // suits the screen.
-    void restorePlace(const QString &runDir);
+    void restorePlace();
+    IniFile runDirectoryIni() const;
     void rememberPlace();
 
 protected:

@@ -56,6 +56,7 @@ public:
     }
 
     int added() const { return m_added; }
+    bool valuesAreNumbers() const { return m_valid; }
 
     // Commits what was added, or with allOrNothing nothing at all when a statement failed.
     // False when nothing of the batch stays.
@@ -192,7 +193,10 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         outcome.message = QStringLiteral("添加成功");
     } else {
         outcome.message = QStringLiteral("添加失败！原因可能是姓名错误。");
-        if (batch.writeFailed())
+        if (!batch.valuesAreNumbers())
+            // Every statement would fail alike: the names are no help.
+            outcome.message += QStringLiteral("\n工时、件数、旷工天数和迟到分钟须为数字。");
+        else if (batch.writeFailed())
             outcome.message += QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。");
         else if (!batch.failedNames().isEmpty())
             outcome.message += QStringLiteral("\n未能添加：") + batch.failedNames().join(QStringLiteral("、")) +

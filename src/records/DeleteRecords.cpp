@@ -42,22 +42,15 @@ std::optional<qint64> countMatching(AppContext &ctx, const BoundSql &where)
     return count;
 }
 
-std::optional<qlonglong> recordNumber(const QString &text)
-{
-    bool isNumber = false;
-    const qlonglong record = numbers::isWholeNumberLiteral(text) ? text.trimmed().toLongLong(&isNumber) : 0;
-    return isNumber ? std::optional<qlonglong>(record) : std::nullopt;
-}
-
 // Several selected rows: one question with the count, then every selected record in one
 // transaction. False when fewer than two records are selected, which "删除" handles alone.
 bool deleteSelectedRecords(AppContext &ctx)
 {
     GridModel &grid = ctx.grid;
     const CellRange selection = grid.selection();
-    std::vector<std::pair<int, qlonglong>> records; // grid row and record number
+    std::vector<std::pair<int, qint64>> records; // grid row and record number
     for (int row = std::max(selection.startRow, 1); row >= 1 && row <= selection.endRow; ++row) {
-        if (const auto record = recordNumber(grid.getCell(row, 0)))
+        if (const auto record = numbers::typedWholeNumber(grid.getCell(row, 0)))
             records.emplace_back(row, *record);
     }
     if (records.size() < 2)
@@ -99,13 +92,11 @@ void deleteFocusRecord(AppContext &ctx)
     }
     if (deleteSelectedRecords(ctx))
         return;
-    const QString id = grid.getCell(row, 0).trimmed();
-    bool isNumber = false;
-    const qlonglong record = numbers::isWholeNumberLiteral(id) ? id.toLongLong(&isNumber) : 0;
+    const auto record = numbers::typedWholeNumber(grid.getCell(row, 0));
     // An empty or foreign 编号 fails as the statement with it would.
-    if (!isNumber || !sheet::isValidName(ctx.state.sheetName) ||
+    if (!record || !sheet::isValidName(ctx.state.sheetName) ||
         !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx) + QStringLiteral(" WHERE \"ID\" = ?"),
-                        {record})) {
+                        {*record})) {
         deleteFailed(ctx);
         return;
     }

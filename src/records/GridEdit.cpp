@@ -38,18 +38,9 @@ bool isNumberColumn(const sheet::Column &column)
            column.type == sheet::ColumnType::Integer;
 }
 
-std::optional<qlonglong> recordId(const QString &text)
-{
-    if (!numbers::isWholeNumberLiteral(text))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong id = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qlonglong>(id) : std::nullopt;
-}
-
 // The date text was stored; its numbers follow as far as the text has them. A part that is
 // missing leaves that column as it was.
-bool storeDateParts(Database &db, const QString &sheet, qlonglong id, const QString &dateText)
+bool storeDateParts(Database &db, const QString &sheet, qint64 id, const QString &dateText)
 {
     const std::pair<DatePart, const char16_t *> parts[] = {
         {DatePart::Year, u"年"}, {DatePart::Month, u"月"}, {DatePart::Day, u"日"}};
@@ -77,7 +68,7 @@ bool writeBack(AppContext &ctx, const QString &id, const QString &column, const 
     Transaction transaction(db);
     const bool stored = transaction.step([&] {
         return storeCellText(db, ctx.state.sheetName, id, column, text) &&
-               (!isDateColumn(column) || storeDateParts(db, ctx.state.sheetName, *recordId(id), text));
+               (!isDateColumn(column) || storeDateParts(db, ctx.state.sheetName, *numbers::typedWholeNumber(id), text));
     });
     return stored && transaction.commit();
 }
@@ -137,7 +128,7 @@ bool storeCellText(Database &db, const QString &sheet, const QString &id, const 
     // title changed in the grid, or "编号", names none.
     if (!sheet::isValidName(sheet) || !sheet::isEditableColumn(column))
         return false;
-    const auto record = recordId(id);
+    const auto record = numbers::typedWholeNumber(id);
     if (!record)
         return false;
     QVariant value = text;

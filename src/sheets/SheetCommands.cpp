@@ -57,10 +57,11 @@ std::optional<QStringList> sheetsOf(AppContext &ctx, const QString &path, const 
 QStringList listCurrentSheets(AppContext &ctx)
 {
     const QString &path = ctx.state.dbPath;
+    const QString remembered = rememberedPassword(ctx, path);
     // After "关闭数据库" the current file is connected again with its remembered password.
     if (!ctx.db.isOpen())
-        static_cast<void>(openCurrent(ctx, path, rememberedPassword(ctx, path)));
-    return sheetsOf(ctx, path, rememberedPassword(ctx, path)).value_or(QStringList());
+        static_cast<void>(openCurrent(ctx, path, remembered));
+    return sheetsOf(ctx, path, remembered).value_or(QStringList());
 }
 
 bool createSheet(const QString &path, const QString &sheetName, const QString &password, bool createFile)

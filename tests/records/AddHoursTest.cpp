@@ -177,7 +177,8 @@ TEST_F(AddHoursTest, AValueThatIsNotANumberFailsEveryStatement)
             const QStringList before = storedOn(day);
             AddHoursRequest r = request(day);
             r.late = bad;
-            EXPECT_FALSE(add(r).succeeded) << bad.toStdString();
+            EXPECT_EQ(add(r).message, failed + QStringLiteral("\n工时、件数、旷工天数和迟到分钟须为数字。"))
+                << bad.toStdString();
             EXPECT_EQ(storedOn(day), before) << bad.toStdString();
         }
     }
