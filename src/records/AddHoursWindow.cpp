@@ -16,6 +16,7 @@
 #include "config/IniFile.h"
 #include "context/AppContext.h"
 #include "records/AddHours.h"
+#include "records/DateCalendarWidget.h"
 
 namespace quorvel {
 
@@ -77,6 +78,7 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     m_list->setFixedWidth(110);
 
     m_date->setCalendarPopup(true);
+    m_date->setCalendarWidget(new DateCalendarWidget(m_date));
     m_date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     m_date->setDate(clock::today());
     // The longest date ("2026年12月28日") shows whole.

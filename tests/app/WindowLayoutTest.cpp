@@ -7,16 +7,22 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QStyle>
+#include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 
 #include "TestSupport.h"
 #include "Workspace.h"
+#include "app/ChineseUi.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/PromptDialog.h"
@@ -31,6 +37,8 @@
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
+#include "skins/SkinWidget.h"
+#include "skins/Skins.h"
 #include "update/UpdateWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/AppearanceWindow.h"
@@ -120,12 +128,14 @@ QStringList layoutProblems(QWidget *window, const QString &name)
     return problems;
 }
 
-// The windows run on a workspace with a book of a few records, the way a user opens them.
+// The windows run on a workspace with a book of a few records, the way a user opens them, and
+// speak Chinese as the program does.
 class WindowLayout : public testing::Test
 {
 protected:
     WindowLayout()
     {
+        speakChinese();
         EXPECT_TRUE(ws.makeDatabase(
             QStringLiteral("ygkqsj.mdb"), QStringLiteral("考勤"), QString(),
             {{QStringLiteral("张三"), 2026, 11, 13, 8}, {QStringLiteral("欧阳明月"), 2026, 12, 13, 7.5}}));
@@ -206,6 +216,34 @@ TEST_F(WindowLayout, MessageBoxesShowTheirTitleTextAndButtons)
                        QStringLiteral("请确认本月考勤记录无误后再计算工资："));
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     }
+}
+
+// The date box's calendar shows its sixth week whole, bare and in every skin (whose padding
+// makes the rows taller).
+TEST_F(WindowLayout, DateCalendarShowsEveryWeek)
+{
+    const QString savedStyle = QApplication::style()->name();
+    const QPalette savedPalette = QApplication::palette();
+    const QString savedSheet = qApp->styleSheet();
+    for (int skin = 0; skin <= skins::skinCount; ++skin) {
+        skins::applySkin(skin);
+        AddHoursWindow window(ws.ctx, nullptr);
+        std::unique_ptr<QCalendarWidget> calendar(window.findChild<QDateEdit *>()->calendarWidget());
+        ASSERT_NE(calendar, nullptr);
+        calendar->setParent(nullptr);
+        calendar->resize(calendar->sizeHint());
+        calendar->show();
+        QCoreApplication::processEvents();
+        const auto *weeks = calendar->findChild<QTableView *>();
+        const int rows = weeks->model()->rowCount();
+        const int lastRowBottom = weeks->rowViewportPosition(rows - 1) + weeks->rowHeight(rows - 1);
+        EXPECT_LE(lastRowBottom, weeks->viewport()->height())
+            << "skin " << skin << ": the last week ends at " << lastRowBottom << " of a "
+            << weeks->viewport()->height() << " high calendar";
+    }
+    QApplication::setStyle(savedStyle);
+    QApplication::setPalette(savedPalette);
+    qApp->setStyleSheet(savedSheet);
 }
 
 TEST_F(WindowLayout, MainWindowWithRecordsShowsEveryTextWhole)
