@@ -9,7 +9,7 @@
 
 namespace quorvel {
 
-void widenColumnsToFit(GridModel &grid, int lastRow)
+void widenColumnsToFit(GridModel &grid, int lastRow, const QStringList &alsoFit)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
@@ -24,6 +24,8 @@ void widenColumnsToFit(GridModel &grid, int lastRow)
         int needed = metrics.horizontalAdvance(grid.getCell(0, column)) + titlePadding;
         for (int row = 1; row <= last; ++row)
             needed = std::max(needed, metrics.horizontalAdvance(grid.getCell(row, column)) + cellPadding);
+        if (column < alsoFit.size())
+            needed = std::max(needed, metrics.horizontalAdvance(alsoFit[column]) + cellPadding);
         if (needed > grid.columnWidth(column))
             grid.setColumnWidth(column, needed);
     }

@@ -78,6 +78,8 @@ bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *rec
     int row = 1;
     std::vector<QStringList> block;
     block.reserve(loadBlockRows);
+    // The longest text of each column (by characters), for the column widths.
+    QStringList longest(recordColumnCount);
     auto flush = [&] {
         grid.setRows(row, block);
         row += static_cast<int>(block.size());
@@ -86,8 +88,11 @@ bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *rec
     while (!records->isEof()) {
         QStringList cells;
         cells.reserve(recordColumnCount);
-        for (int field = 1; field <= recordColumnCount; ++field)
+        for (int field = 1; field <= recordColumnCount; ++field) {
             cells << records->readText(field);
+            if (cells.back().size() > longest[field - 1].size())
+                longest[field - 1] = cells.back();
+        }
         block.push_back(std::move(cells));
         if (static_cast<int>(block.size()) == loadBlockRows)
             flush();
@@ -95,7 +100,7 @@ bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *rec
     }
     if (!block.empty())
         flush();
-    widenColumnsToFit(grid, firstScreenRows);
+    widenColumnsToFit(grid, firstScreenRows, longest);
     const bool whole = !records->failed();
     db.closeRecordset(records);
     if (!whole) {

@@ -114,12 +114,14 @@ TEST(RecordView, ARecordReadThatFailsMidwayShowsNothingAndSaysSo)
     EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("读取考勤数据失败")});
 }
 
-// The widest date of the year shows whole on screen and in print, whatever the font.
+// The widest date of the year shows whole on screen and in print, whatever the font, also when
+// it first appears far below the first screen (a month of a larger workshop).
 TEST(RecordView, ColumnsAreAtLeastAsWideAsTheirTitleAndTexts)
 {
     Workspace ws;
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QString(),
-                                {{QStringLiteral("欧阳明月欧阳明月"), 2026, 12, 28, 8}}));
+    std::vector<Workspace::Record> records(200, {QStringLiteral("张三"), 2026, 1, 1, 8});
+    records.push_back({QStringLiteral("欧阳明月欧阳明月"), 2026, 12, 28, 8});
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QString(), records));
     ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QString()));
     ASSERT_TRUE(recordview::loadQuery(ws.ctx, RecordQuery{QStringLiteral("表"), {}}));
 
@@ -127,7 +129,7 @@ TEST(RecordView, ColumnsAreAtLeastAsWideAsTheirTitleAndTexts)
     font.setPixelSize(GridModel::defaultFontSize);
     const QFontMetrics metrics(font);
     for (int column = 0; column < ws.grid.columnCount(); ++column) {
-        for (int row = 0; row <= 1; ++row)
+        for (const int row : {0, 1, 201})
             EXPECT_GT(ws.grid.columnWidth(column), metrics.horizontalAdvance(ws.grid.getCell(row, column)))
                 << ws.grid.getCell(row, column).toStdString();
     }
