@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -47,7 +48,6 @@ PrintPreviewWindow::PrintPreviewWindow(const GridModel &grid, QPrinter &printer,
     setWindowTitle(QStringLiteral("打印预览"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(720, 640);
 
     m_commands = new QToolBar(this);
     m_commands->setObjectName(QStringLiteral("工具条"));
@@ -89,6 +89,12 @@ PrintPreviewWindow::PrintPreviewWindow(const GridModel &grid, QPrinter &printer,
 
     m_preview->fitToWidth();
     m_preview->updatePreview();
+
+    // Wide enough for every command and the page number; never larger than the screen.
+    QSize first(std::max(720, m_commands->sizeHint().width()), 640);
+    if (const QScreen *shownOn = screen())
+        first = first.boundedTo(shownOn->availableGeometry().size());
+    resize(first);
 }
 
 void PrintPreviewWindow::addCommand(const QString &caption, const std::function<void()> &command)

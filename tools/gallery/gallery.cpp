@@ -26,6 +26,7 @@
 #include "help/InstructionsWindow.h"
 #include "records/AddEmployeeWindow.h"
 #include "records/AddHoursWindow.h"
+#include "records/DateCalendarWidget.h"
 #include "records/DeleteRecordsWindow.h"
 #include "records/QueryWindow.h"
 #include "sheets/BackupWindow.h"
@@ -176,6 +177,20 @@ int main(int argc, char **argv)
         }
     });
     static_cast<void>(boxes.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning, {}, DefaultAnswer::No));
+
+    // The calendar of the date boxes, as their popup shows it, and the file dialog.
+    DateCalendarWidget calendar;
+    ok = save(&calendar, out, QStringLiteral("calendar")) && ok;
+    calendar.close();
+    QDir::setCurrent(run.path());
+    QTimer::singleShot(300, [&ok, &out] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            ok = save(dialog, out, QStringLiteral("file-dialog")) && ok;
+            dialog->close();
+        }
+    });
+    static_cast<void>(boxes.chooseFile(FileDialogKind::Open, QStringLiteral("打开考勤数据库"),
+                                       QStringLiteral("考勤数据库(*.mdb)"), QStringLiteral("mdb")));
 
     for (int skin = 1; skin <= skins::skinCount; ++skin) {
         skins::applySkin(skin);
