@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,123 +22,25 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sqlcipher/sqlite3.h>
-
+#include "Books.h"
 #include "app/CommandContext.h"
 #include "common/SafeFile.h"
 #include "config/IniFile.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
-#include "db/SheetSchema.h"
 #include "grid/GridModel.h"
 #include "grid/TableFile.h"
-#include "platform/RunDirectory.h"
 #include "records/AddHours.h"
 #include "sheets/Backups.h"
 #include "sheets/SheetCommands.h"
 
 using namespace quorvel;
+using namespace quorvel::reliability;
 
 namespace {
 
-const QString sheetName = QStringLiteral("车间");
-const QString password = QStringLiteral("pw");
-const QString newPassword = QStringLiteral("new-pw");
-constexpr int employees = 1000;
 constexpr int daysOfRecords = 30;
-// The day the insert path adds (no records yet) and the day the update path adds to.
-const QDate insertDay(2026, 7, 1);
-const QDate updateDay(2026, 6, 1);
-const QString restoredMarker = QStringLiteral("还原标记");
-
-QString employeeName(int i)
-{
-    return QStringLiteral("员工%1").arg(i, 4, 10, QLatin1Char('0'));
-}
-
-QString bookIn(const QString &dir)
-{
-    return QDir(dir).filePath(QStringLiteral("ygkqsj.mdb"));
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
-
-// ---- the fixture, made once --------------------------------------------------------------
-
-bool insertRecords(Database &db, const QList<QDate> &days, const QString &nameOverride = {})
-{
-    if (!db.begin())
-        return false;
-    for (const QDate &day : days) {
-        for (int i = 0; i < employees; ++i) {
-            if (!db.execute(QStringLiteral("INSERT INTO \"车间\" (姓名, 日期, 正班工时, 加班工时, 件数, 旷工天数, "
-                                           "迟到分钟, 请假天数, 年, 月, 日) VALUES (?, ?, 8, 1, 0, 0, 0, 0, ?, ?, ?)"),
-                            {nameOverride.isEmpty() ? employeeName(i) : nameOverride,
-                             QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day()), day.year(),
-                             day.month(), day.day()}))
-                return false;
-        }
-    }
-    return db.commit();
-}
-
-bool makeBook(const QString &path, const QString &key, bool restoredCopy)
-{
-    if (!dbfiles::createDatabaseWithSheet(path, sheetName, key))
-        return false;
-    Database db;
-    if (!db.openDatabase(path, key))
-        return false;
-    if (restoredCopy)
-        return insertRecords(db, {QDate(2026, 5, 1)}, restoredMarker);
-    QList<QDate> days;
-    for (int d = 0; d < daysOfRecords; ++d)
-        days << updateDay.addDays(d);
-    return insertRecords(db, days);
-}
-
-// A book as the versions built on SQLCipher 3 made it, with the same records as the base book.
-bool makeOldFormatBook(const QString &base, const QString &path)
-{
-    sqlite3 *db = nullptr;
-    const QByteArray key = password.toUtf8();
-    const QByteArray attach =
-        QStringLiteral("ATTACH DATABASE '%1' AS base KEY '%2'").arg(QFileInfo(base).absoluteFilePath(), password).toUtf8();
-    const QByteArray create = sheet::createStatement(sheetName).toUtf8();
-    bool made = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-                    SQLITE_OK &&
-                sqlite3_key(db, key.constData(), static_cast<int>(key.size())) == SQLITE_OK;
-    for (const char *sql : {"PRAGMA cipher_compatibility = 3", create.constData(), attach.constData(),
-                            "INSERT INTO main.\"车间\" SELECT * FROM base.\"车间\"", "DETACH DATABASE base"})
-        made = made && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    return sqlite3_close(db) == SQLITE_OK && made;
-}
-
-void fillTable(GridModel &grid, int rows)
-{
-    grid.setRowCount(rows);
-    grid.setColumnCount(10);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < 10; ++c)
-            grid.setCell(r, c, QStringLiteral("格%1-%2").arg(r).arg(c));
-    }
-}
-
-QByteArray largeIni()
-{
-    QByteArray bytes = "; 配置\r\n[peizhi]\r\npifu=1\r\n";
-    for (int i = 0; i < 20000; ++i)
-        bytes += "; a line that makes the file large enough to be cut in the middle of a write\r\n";
-    return bytes;
-}
+const QDate updateDay = firstDay;
 
 struct Fixture
 {
@@ -155,7 +56,7 @@ struct Fixture
 
 bool makeFixture(const Fixture &f)
 {
-    if (!makeBook(f.base(), password, false) || !makeBook(f.restored(), password, true) ||
+    if (!makeBook(f.base(), password, daysOfRecords) || !makeBook(f.restored(), password, 1, true) ||
         !makeOldFormatBook(f.base(), f.oldFormat()))
         return false;
     GridModel small;
@@ -237,39 +138,18 @@ int runChild(const QString &path, const QString &dir, const QString &fixtureDir)
 
 enum class Verdict { Sound, Corrupt, HalfApplied, Lost };
 
-// Opens a book with the password as the program does at its next start (so that a journal left
-// by the kill is rolled back): integrity_check, then the query's one number.
-std::optional<double> bookNumber(const QString &path, const QString &key, const QString &sql, bool *corrupt)
-{
-    Database db;
-    if (!db.openDatabase(path, key))
-        return std::nullopt;
-    Recordset *check = db.query(QStringLiteral("PRAGMA integrity_check"));
-    if (!check || check->readText(1) != QLatin1String("ok"))
-        *corrupt = true;
-    db.closeRecordset(check);
-    Recordset *rows = db.query(sql);
-    if (!rows) {
-        *corrupt = true;
-        return std::nullopt;
-    }
-    const double number = rows->readText(1).toDouble();
-    db.closeRecordset(rows);
-    return number;
-}
-
 const QString countAll = QStringLiteral("SELECT count(*) FROM \"车间\"");
 
 Verdict checkBook(const QString &path, const QString &expectedPassword, const QString &sql, const QList<double> &allowed,
                   double baseRecords)
 {
-    bool corrupt = false;
-    const auto value = bookNumber(path, expectedPassword, sql, &corrupt);
-    if (!value || corrupt)
+    bool sound = true;
+    const auto value = bookNumber(path, expectedPassword, sql, &sound);
+    if (!value || !sound)
         return Verdict::Corrupt;
     if (!allowed.contains(*value))
         return Verdict::HalfApplied;
-    const auto records = bookNumber(path, expectedPassword, countAll, &corrupt);
+    const auto records = bookNumber(path, expectedPassword, countAll, &sound);
     if (!records || *records < baseRecords)
         return Verdict::Lost;
     return Verdict::Sound;
