@@ -75,8 +75,9 @@ bool makeOldFormatBook(const QString &source, const QString &path)
 {
     sqlite3 *db = nullptr;
     const QByteArray key = password.toUtf8();
-    const QByteArray attach =
-        QStringLiteral("ATTACH DATABASE '%1' AS source KEY '%2'").arg(QFileInfo(source).absoluteFilePath(), password).toUtf8();
+    const QByteArray attach = QStringLiteral("ATTACH DATABASE '%1' AS source KEY '%2'")
+                                  .arg(QFileInfo(source).absoluteFilePath(), password)
+                                  .toUtf8();
     const QByteArray create = sheet::createStatement(sheetName).toUtf8();
     bool made = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
                     SQLITE_OK &&

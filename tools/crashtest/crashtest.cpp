@@ -140,8 +140,8 @@ enum class Verdict { Sound, Corrupt, HalfApplied, Lost };
 
 const QString countAll = QStringLiteral("SELECT count(*) FROM \"车间\"");
 
-Verdict checkBook(const QString &path, const QString &expectedPassword, const QString &sql, const QList<double> &allowed,
-                  double baseRecords)
+Verdict checkBook(const QString &path, const QString &expectedPassword, const QString &sql,
+                  const QList<double> &allowed, double baseRecords)
 {
     bool sound = true;
     const auto value = bookNumber(path, expectedPassword, sql, &sound);
