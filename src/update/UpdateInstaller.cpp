@@ -46,6 +46,10 @@ const char16_t *archiveFailure(update::ArchiveResult result)
         return update::failedUnsafeName;
     case update::ArchiveResult::TooLarge:
         return update::failedTooLarge;
+    case update::ArchiveResult::TooLargeInTotal:
+        return update::failedArchiveTooLarge;
+    case update::ArchiveResult::TooManyEntries:
+        return update::failedArchiveTooMany;
     case update::ArchiveResult::WriteFailed:
         return update::failedPlacing;
     case update::ArchiveResult::Unreadable:
@@ -222,7 +226,8 @@ void UpdateInstaller::install()
         QStringList entries;
         if (!QDir().mkpath(folder))
             return fail(update::failedPlacing);
-        const auto result = update::extractArchive(download, folder, m_target.maxFileBytes, &entries);
+        const auto result = update::extractArchive(
+            download, folder, update::archiveLimits(QFileInfo(download).size(), m_target.maxFileBytes), &entries);
         if (result != update::ArchiveResult::Extracted)
             return fail(archiveFailure(result));
         // The archive stays in the run directory beside what it held.

@@ -171,6 +171,21 @@ const Refusal refusals[] = {
          test::writeZip(zip, {{"sub/evil.txt", "evil"}});
          return std::pair{QStringList{QStringLiteral("a.zip"), program}, signer.sign({zip, server.filePath(program)})};
      }},
+    {"ArchiveBomb", update::failedArchiveTooLarge,
+     [](auto &, auto &server, auto &signer) {
+         const QString zip = server.filePath(QStringLiteral("a.zip"));
+         test::writeZip(zip, {{"zeros", QByteArray(10 << 20, '\0')}});
+         return std::pair{QStringList{QStringLiteral("a.zip"), program}, signer.sign({zip, server.filePath(program)})};
+     }},
+    {"ArchiveWithTooManyEntries", update::failedArchiveTooMany,
+     [](auto &, auto &server, auto &signer) {
+         const QString zip = server.filePath(QStringLiteral("a.zip"));
+         std::vector<std::pair<QByteArray, QByteArray>> entries;
+         for (int i = 0; i <= 10000; ++i)
+             entries.emplace_back("e" + QByteArray::number(i), QByteArray());
+         test::writeZip(zip, entries);
+         return std::pair{QStringList{QStringLiteral("a.zip"), program}, signer.sign({zip, server.filePath(program)})};
+     }},
     {"LastArchiveWithoutProgram", update::failedNoExecutable,
      [](auto &, auto &server, auto &signer) {
          const QString zip = server.filePath(QStringLiteral("b.zip"));
