@@ -339,8 +339,8 @@ void UpdateInstaller::fail(const char16_t *message)
     qCWarning(lcUpdate).noquote() << "update refused:" << text(message);
     stopDownload();
     removeFolder(m_staging);
-    if (!m_newExecutable.isEmpty())
-        QFile::remove(m_newExecutable);
+    if (!m_newExecutable.isEmpty() && !QFile::remove(m_newExecutable))
+        qCWarning(lcUpdate).noquote() << "the new program could not be removed again:" << m_newExecutable;
     Q_EMIT failed(text(message));
 }
 
