@@ -36,6 +36,8 @@ inline constexpr Key absenceDeduction{sectionGeneral, u"kuanggongKC", u"0"};
 inline constexpr Key defaultPassword{sectionGeneral, u"morenmima", u"Hx83mQe5Vt2k"};
 // Another update server than the one the program was built with: scheme and host.
 inline constexpr Key updateServer{sectionGeneral, u"gengxindizhi", u""};
+// The release number of the last installed update; an update must have a higher one.
+inline constexpr Key installedRelease{sectionGeneral, u"fabuhao", u"0"};
 
 // jiemian
 inline constexpr Key gridLineColour{sectionAppearance, u"xys", u""};
@@ -52,10 +54,14 @@ inline constexpr char16_t trueText[] = u"真";
 inline constexpr char16_t falseText[] = u"假";
 
 inline const Key allKeys[] = {
-    currentDatabase,  currentSheet,   skin,          regularHours,  overtimeHours,    pieces,           regularRate,
-    overtimeRate,     pieceRate,      piecesPerUnit, lateDeduction, absenceDeduction, defaultPassword,  gridLineColour,
-    headerBackColour, cellBackColour, textColour,    gridLineWidth, showHeaderRow,    showHeaderColumn, updateServer,
-    mainWindowPlace,
+    currentDatabase, currentSheet,     skin,
+    regularHours,    overtimeHours,    pieces,
+    regularRate,     overtimeRate,     pieceRate,
+    piecesPerUnit,   lateDeduction,    absenceDeduction,
+    defaultPassword, gridLineColour,   headerBackColour,
+    cellBackColour,  textColour,       gridLineWidth,
+    showHeaderRow,   showHeaderColumn, updateServer,
+    mainWindowPlace, installedRelease,
 };
 
 QString read(const IniFile &ini, const Key &key);

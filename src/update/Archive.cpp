@@ -1,5 +1,6 @@
 #include "update/Archive.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -38,7 +39,8 @@ std::optional<std::pair<QString, ZPOS64_T>> currentEntry(unzFile zip)
     return std::pair{name, info.uncompressed_size};
 }
 
-ArchiveResult extractCurrent(unzFile zip, const QString &target, qint64 maxEntryBytes)
+// Writes the current entry to target; total counts the bytes of every entry so far.
+ArchiveResult extractCurrent(unzFile zip, const QString &target, const ArchiveLimits &limits, qint64 &total)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return ArchiveResult::Unreadable;
@@ -58,9 +60,10 @@ ArchiveResult extractCurrent(unzFile zip, const QString &target, qint64 maxEntry
         if (n == 0)
             break;
         written += n;
-        if (written > maxEntryBytes) {
+        total += n;
+        if (written > limits.maxEntryBytes || total > limits.maxTotalBytes) {
             unzCloseCurrentFile(zip);
-            return ArchiveResult::TooLarge;
+            return written > limits.maxEntryBytes ? ArchiveResult::TooLarge : ArchiveResult::TooLargeInTotal;
         }
         if (out.write(buffer.constData(), n) != n) {
             unzCloseCurrentFile(zip);
@@ -73,49 +76,76 @@ ArchiveResult extractCurrent(unzFile zip, const QString &target, qint64 maxEntry
     return out.flush() ? ArchiveResult::Extracted : ArchiveResult::WriteFailed;
 }
 
+// First pass: every name, the count and the announced sizes, before a single byte is written.
+ArchiveResult listEntries(unzFile zip, const ArchiveLimits &limits, QStringList &names)
+{
+    ZPOS64_T announced = 0;
+    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+        if (status != UNZ_OK)
+            return ArchiveResult::Unreadable;
+        if (names.size() >= limits.maxEntries)
+            return ArchiveResult::TooManyEntries;
+        const auto entry = currentEntry(zip);
+        if (!entry)
+            return ArchiveResult::Unreadable;
+        if (!isPlainFileName(entry->first))
+            return ArchiveResult::UnsafeEntry;
+        if (entry->second > static_cast<ZPOS64_T>(limits.maxEntryBytes))
+            return ArchiveResult::TooLarge;
+        announced += entry->second;
+        if (announced > static_cast<ZPOS64_T>(limits.maxTotalBytes))
+            return ArchiveResult::TooLargeInTotal;
+        names.append(entry->first);
+    }
+    return ArchiveResult::Extracted;
+}
+
 } // namespace
+
+ArchiveLimits archiveLimits(qint64 archiveBytes, qint64 maxEntryBytes)
+{
+    ArchiveLimits limits;
+    limits.maxEntryBytes = maxEntryBytes;
+    limits.maxTotalBytes = std::min(maxArchiveGrowth * std::max<qint64>(archiveBytes, 0), maxUnpackedBytes);
+    return limits;
+}
 
 bool isArchiveName(const QString &name)
 {
     return name.right(3).compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
 }
 
-ArchiveResult extractArchive(const QString &archivePath, const QString &folder, qint64 maxEntryBytes,
+ArchiveResult extractArchive(const QString &archivePath, const QString &folder, const ArchiveLimits &limits,
                              QStringList *entryNames)
 {
     Zip zip(unzOpen64(QFile::encodeName(archivePath).constData()));
     if (!zip)
         return ArchiveResult::Unreadable;
-
-    // First pass: every name and size, before a single byte is written.
     QStringList names;
-    for (int status = unzGoToFirstFile(zip.get()); status != UNZ_END_OF_LIST_OF_FILE;
-         status = unzGoToNextFile(zip.get())) {
-        if (status != UNZ_OK)
-            return ArchiveResult::Unreadable;
-        const auto entry = currentEntry(zip.get());
-        if (!entry)
-            return ArchiveResult::Unreadable;
-        if (!isPlainFileName(entry->first))
-            return ArchiveResult::UnsafeEntry;
-        if (entry->second > static_cast<ZPOS64_T>(maxEntryBytes))
-            return ArchiveResult::TooLarge;
-        names.append(entry->first);
-    }
+    if (const ArchiveResult listed = listEntries(zip.get(), limits, names); listed != ArchiveResult::Extracted)
+        return listed;
 
     const QDir dir(folder);
-    int index = 0;
-    for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK; status = unzGoToNextFile(zip.get())) {
+    qsizetype index = 0;
+    qint64 total = 0;
+    ArchiveResult result = ArchiveResult::Extracted;
+    for (int status = unzGoToFirstFile(zip.get()); status == UNZ_OK && result == ArchiveResult::Extracted;
+         status = unzGoToNextFile(zip.get())) {
         // The sizes in the directory are the archive's word only: the extraction counts again.
-        const ArchiveResult result = extractCurrent(zip.get(), dir.filePath(names[index++]), maxEntryBytes);
-        if (result != ArchiveResult::Extracted)
-            return result;
+        result = index < names.size() ? extractCurrent(zip.get(), dir.filePath(names[index++]), limits, total)
+                                      : ArchiveResult::Unreadable;
     }
-    if (index != names.size())
-        return ArchiveResult::Unreadable;
+    if (result == ArchiveResult::Extracted && index != names.size())
+        result = ArchiveResult::Unreadable;
+    if (result != ArchiveResult::Extracted) {
+        // Nothing of a refused archive stays unpacked.
+        for (qsizetype i = 0; i < index; ++i)
+            QFile::remove(dir.filePath(names[i]));
+        return result;
+    }
     if (entryNames)
         *entryNames = names;
-    return ArchiveResult::Extracted;
+    return result;
 }
 
 } // namespace quorvel::update

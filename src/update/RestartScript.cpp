@@ -36,33 +36,75 @@ QString batchQuoted(const QString &path)
 
 QByteArray shellScript(const RestartPlan &plan, const QString &scriptPath)
 {
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("#!/bin/sh"),
-        QStringLiteral("# Written by Quorvel's update: puts the new program in place once this one has ended."),
+        QStringLiteral(
+            "# Written by Quorvel's update: puts the new files and program in place once this one has ended."),
         QStringLiteral("pid=%1").arg(plan.processId),
         QStringLiteral("exe=") + shellQuoted(plan.executable),
         QStringLiteral("new=") + shellQuoted(plan.newExecutable),
         QStringLiteral("old=") + shellQuoted(oldExecutablePath(plan.executable)),
         QStringLiteral("dir=") + shellQuoted(plan.runDir),
+        QStringLiteral("stage=") + shellQuoted(plan.stagingDir),
         QStringLiteral("self=") + shellQuoted(scriptPath),
         QStringLiteral("n=0"),
         QStringLiteral("while kill -0 \"$pid\" 2>/dev/null; do"),
         QStringLiteral("    n=$((n + 1))"),
-        QStringLiteral("    if [ \"$n\" -gt %1 ]; then rm -f \"$new\" \"$self\"; exit 1; fi").arg(endWaitSeconds * 10),
+        QStringLiteral("    if [ \"$n\" -gt %1 ]; then rm -rf \"$stage\"; rm -f \"$new\" \"$self\"; exit 1; fi")
+            .arg(endWaitSeconds * 10),
         QStringLiteral("    sleep 0.1"),
         QStringLiteral("done"),
-        QStringLiteral("mv -f \"$exe\" \"$old\" || { rm -f \"$new\" \"$self\"; exit 1; }"),
-        QStringLiteral("if ! mv -f \"$new\" \"$exe\"; then mv -f \"$old\" \"$exe\"; rm -f \"$self\"; exit 1; fi"),
+        QStringLiteral("there() { [ -e \"$1\" ] || [ -L \"$1\" ]; }"),
+        QStringLiteral("# Moves $1 to $2; what was at $2 is kept as $3, a name that does not exist yet."),
+        QStringLiteral("place() {"),
+        QStringLiteral("    if there \"$2\"; then mv -f \"$2\" \"$3\" || return 1; fi"),
+        QStringLiteral("    mv -f \"$1\" \"$2\""),
+        QStringLiteral("}"),
+        QStringLiteral("# Undoes as much of place as was done."),
+        QStringLiteral("unplace() {"),
+        QStringLiteral("    if ! there \"$1\" && there \"$2\"; then mv -f \"$2\" \"$1\"; fi"),
+        QStringLiteral("    if there \"$3\"; then mv -f \"$3\" \"$2\"; fi"),
+        QStringLiteral("}"),
+        QStringLiteral("# The old program again, without the update."),
+        QStringLiteral("giveup() {"),
+        QStringLiteral("    rm -rf \"$stage\""),
+        QStringLiteral("    rm -f \"$new\""),
+        QStringLiteral("    cd \"$dir\" || cd /"),
+        QStringLiteral("    \"$exe\" --data-dir \"$dir\" </dev/null >/dev/null 2>&1 &"),
+        QStringLiteral("    rm -f \"$self\""),
+        QStringLiteral("    exit 1"),
+        QStringLiteral("}"),
+        QStringLiteral("# Everything back as it was, the last placed file first."),
+        QStringLiteral("restore() {"),
+        QStringLiteral("    unplace \"$new\" \"$exe\" \"$old\""),
+    };
+    for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
+        lines.append(QStringLiteral("    unplace %1 %2 %3")
+                         .arg(shellQuoted(file->staged), shellQuoted(file->target), shellQuoted(file->kept)));
+    }
+    lines += {
+        QStringLiteral("    giveup"),
+        QStringLiteral("}"),
+        QStringLiteral("# An old program left by an earlier update must not be taken for this one's."),
+        QStringLiteral("rm -f \"$old\""),
+        QStringLiteral("if there \"$old\"; then giveup; fi"),
+    };
+    for (const StagedFile &file : plan.files) {
+        lines.append(QStringLiteral("place %1 %2 %3 || restore")
+                         .arg(shellQuoted(file.staged), shellQuoted(file.target), shellQuoted(file.kept)));
+    }
+    lines += {
+        QStringLiteral("place \"$new\" \"$exe\" \"$old\" || restore"),
         QStringLiteral("cd \"$dir\" || cd /"),
         QStringLiteral("\"$exe\" --data-dir \"$dir\" </dev/null >/dev/null 2>&1 &"),
         QStringLiteral("child=$!"),
-        QStringLiteral("# The old program stays until the new one has started."),
+        QStringLiteral("# The replaced files and the old program stay until the new one has started."),
         QStringLiteral("sleep 1"),
         QStringLiteral("if kill -0 \"$child\" 2>/dev/null || wait \"$child\"; then"),
+        QStringLiteral("    rm -rf \"$stage\""),
         QStringLiteral("    rm -f \"$old\""),
         QStringLiteral("else"),
-        QStringLiteral("    mv -f \"$old\" \"$exe\""),
-        QStringLiteral("    \"$exe\" --data-dir \"$dir\" </dev/null >/dev/null 2>&1 &"),
+        QStringLiteral("    restore"),
         QStringLiteral("fi"),
         QStringLiteral("rm -f \"$self\""),
     };
@@ -76,9 +118,11 @@ QByteArray batchScript(const RestartPlan &plan)
     const QString fresh = batchQuoted(plan.newExecutable);
     const QString old = batchQuoted(oldExecutablePath(plan.executable));
     const QString dir = batchQuoted(plan.runDir);
-    const QStringList lines = {
+    const QString stage = batchQuoted(plan.stagingDir);
+    QStringList lines = {
         QStringLiteral("@echo off"),
-        QStringLiteral("rem Written by Quorvel's update: puts the new program in place once this one has ended."),
+        QStringLiteral("rem Written by Quorvel's update: puts the new files and program in place once this one has "
+                       "ended."),
         QStringLiteral("setlocal"),
         QStringLiteral("set n=0"),
         QStringLiteral(":wait"),
@@ -89,14 +133,44 @@ QByteArray batchScript(const RestartPlan &plan)
         QStringLiteral("ping -n 2 127.0.0.1 >nul"),
         QStringLiteral("goto wait"),
         QStringLiteral(":ended"),
-        QStringLiteral("move /y %1 %2 >nul || goto giveup").arg(exe, old),
-        QStringLiteral("move /y %1 %2 >nul || (move /y %3 %2 >nul & goto giveup)").arg(fresh, exe, old),
+        QStringLiteral("rem An old program left by an earlier update must not be taken for this one's."),
+        QStringLiteral("if exist %1 del /f %1").arg(old),
+        QStringLiteral("if exist %1 goto failed").arg(old),
+    };
+    // What was at a target is kept under a new name, so that its existence says it was moved.
+    for (const StagedFile &file : plan.files) {
+        const QString target = batchQuoted(file.target);
+        lines.append(QStringLiteral("if exist %1 move /y %1 %2 >nul || goto undo").arg(target, batchQuoted(file.kept)));
+        lines.append(QStringLiteral("move /y %1 %2 >nul || goto undo").arg(batchQuoted(file.staged), target));
+    }
+    lines += {
+        QStringLiteral("if exist %1 move /y %1 %2 >nul || goto undo").arg(exe, old),
+        QStringLiteral("move /y %1 %2 >nul || goto undo").arg(fresh, exe),
         QStringLiteral("start \"\" /d %1 %2 --data-dir %1").arg(dir, exe),
-        QStringLiteral("rem The old program stays until the new one has started."),
+        QStringLiteral("rem The replaced files and the old program stay until the new one has started."),
         QStringLiteral("ping -n 3 127.0.0.1 >nul"),
+        QStringLiteral("rmdir /s /q %1").arg(stage),
         QStringLiteral("del %1").arg(old),
         QStringLiteral("goto end"),
+        QStringLiteral(":undo"),
+        QStringLiteral("if not exist %1 if exist %2 move /y %2 %1 >nul").arg(fresh, exe),
+        QStringLiteral("if exist %1 move /y %1 %2 >nul").arg(old, exe),
+    };
+    for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
+        const QString staged = batchQuoted(file->staged);
+        const QString target = batchQuoted(file->target);
+        const QString kept = batchQuoted(file->kept);
+        lines.append(QStringLiteral("if not exist %1 if exist %2 move /y %2 %1 >nul").arg(staged, target));
+        lines.append(QStringLiteral("if exist %1 move /y %1 %2 >nul").arg(kept, target));
+    }
+    lines += {
+        QStringLiteral(":failed"),
+        QStringLiteral("rmdir /s /q %1").arg(stage),
+        QStringLiteral("del %1 2>nul").arg(fresh),
+        QStringLiteral("start \"\" /d %1 %2 --data-dir %1").arg(dir, exe),
+        QStringLiteral("goto end"),
         QStringLiteral(":giveup"),
+        QStringLiteral("rmdir /s /q %1").arg(stage),
         QStringLiteral("del %1").arg(fresh),
         QStringLiteral(":end"),
         QStringLiteral("(goto) 2>nul & del \"%~f0\""),
@@ -140,7 +214,10 @@ QString writeRestartScript(const RestartPlan &plan, const QString &folder)
     const QByteArray bytes = restartScript(plan, path, kind);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return {};
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        QFile::remove(path);
+        return {};
+    }
     return path;
 }
 

@@ -1,17 +1,30 @@
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QString>
 
-// The script that puts a new executable in place after the program has ended and starts it.
+// The script that puts an update in place after the program has ended and starts it.
 namespace quorvel::update {
+
+// One file of the update: moved from the staging folder to its target, while the file that was
+// at the target waits in the staging folder until the new program has started.
+struct StagedFile
+{
+    QString staged;
+    QString target;
+    QString kept; // a name in the staging folder that does not exist yet
+};
 
 struct RestartPlan
 {
-    qint64 processId = 0;  // the running program: the script waits until it has ended
-    QString executable;    // the program's executable, replaced
-    QString newExecutable; // the new one, beside it; renamed over it
-    QString runDir;        // the restarted program's working directory and --data-dir
+    qint64 processId = 0;          // the running program: the script waits until it has ended
+    QString executable;            // the program's executable, replaced
+    QString newExecutable;         // the new one, beside it; renamed over it
+    QString runDir;                // the restarted program's working directory and --data-dir
+    QString stagingDir;            // holds the staged and the kept files; removed at the end
+    std::vector<StagedFile> files; // placed in this order, before the program
 };
 
 enum class ScriptKind {
@@ -25,16 +38,17 @@ QString scriptFileName(ScriptKind kind);
 // The old executable is kept under this name until the new one has started.
 QString oldExecutablePath(const QString &executable);
 
-// The script's bytes. It waits for the process to end (by its id, for at most a minute), renames
-// the executable to ".old" and the new one over it, starts it, deletes ".old" once the new
-// program has started (or puts the old one back and starts that when it could not start),
-// and deletes itself. Every path is quoted.
+// The script's bytes. It waits for the process to end (by its id, for at most a minute), places
+// every file and then the new executable (the old one kept as ".old"), starts it, and once the new
+// program has started deletes the kept files and the staging folder. When a file cannot be
+// placed, or the new program does not start, everything is put back as it was and the old
+// program is started again. The script deletes itself. Every path is quoted.
 QByteArray restartScript(const RestartPlan &plan, const QString &scriptPath, ScriptKind kind);
 
 // Writes the native script into the folder; its path, or "" when it could not be written.
-QString writeRestartScript(const RestartPlan &plan, const QString &folder);
+[[nodiscard]] QString writeRestartScript(const RestartPlan &plan, const QString &folder);
 
 // Starts the script detached from this process, in the run directory.
-bool launchRestartScript(const QString &scriptPath, const QString &runDir);
+[[nodiscard]] bool launchRestartScript(const QString &scriptPath, const QString &runDir);
 
 } // namespace quorvel::update

@@ -18,14 +18,6 @@ std::optional<QByteArray> fromBase64(const QString &text, qsizetype expectedSize
 
 } // namespace
 
-QByteArray signedMessage(const QString &name, const QByteArray &bytes)
-{
-    QByteArray message = name.toUtf8();
-    message.append('\0');
-    message.append(bytes);
-    return message;
-}
-
 QByteArray decodePublicKey(const QString &base64)
 {
     static_assert(publicKeyBytes == crypto_sign_PUBLICKEYBYTES);
@@ -37,8 +29,7 @@ bool isSignatureText(const QString &signatureBase64)
     return fromBase64(signatureBase64, signatureBytes).has_value();
 }
 
-bool verifySignature(const QByteArray &publicKey, const QString &name, const QByteArray &bytes,
-                     const QString &signatureBase64)
+bool verifySignature(const QByteArray &publicKey, QByteArrayView message, const QString &signatureBase64)
 {
     static_assert(signatureBytes == crypto_sign_BYTES);
     if (sodium_init() < 0 || publicKey.size() != publicKeyBytes)
@@ -46,9 +37,8 @@ bool verifySignature(const QByteArray &publicKey, const QString &name, const QBy
     const auto signature = fromBase64(signatureBase64, signatureBytes);
     if (!signature)
         return false;
-    const QByteArray message = signedMessage(name, bytes);
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature->constData()),
-                                       reinterpret_cast<const unsigned char *>(message.constData()),
+                                       reinterpret_cast<const unsigned char *>(message.data()),
                                        static_cast<unsigned long long>(message.size()),
                                        reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
 }

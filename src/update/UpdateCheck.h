@@ -10,8 +10,9 @@
 
 namespace quorvel {
 
-// Asks the update server, on a thread of its own, whether another version is published.
-// The offer comes back on the thread that owns this object. Every failure is silent.
+// Asks the update server, on a thread of its own, whether a newer release is published.
+// The offer comes back on the thread that owns this object. Nothing is shown to the user when
+// there is none: an unreachable server is silent, a refused offer is logged with its reason.
 class UpdateCheck : public QObject
 {
     Q_OBJECT
@@ -24,13 +25,21 @@ public:
     // Starts the check once; later calls do nothing, and so does a check that is switched off.
     void start();
 
+    struct Outcome
+    {
+        std::optional<UpdateOffer> offer; // checked: signed, newer, not expired
+        QString refusal;                  // why an answer was not taken; "" when there was none to take
+    };
+
 Q_SIGNALS:
     void offerFound(const quorvel::UpdateOffer &offer);
-    // The check has ended, after offerFound when there was an offer.
+    // The server answered, but not with an offer that may be taken.
+    void refused(const QString &reason);
+    // The check has ended, after offerFound or refused.
     void finished();
 
 private:
-    void deliver(const std::optional<UpdateOffer> &offer);
+    void deliver(const Outcome &outcome);
 
     UpdateSettings m_settings;
     QThread m_thread;

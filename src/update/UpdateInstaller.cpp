@@ -4,14 +4,13 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
+#include "common/Clock.h"
 #include "common/Logging.h"
+#include "config/Config.h"
 #include "platform/RunDirectory.h"
 #include "update/Archive.h"
-#include "update/RestartScript.h"
-#include "update/Signature.h"
 
 namespace quorvel {
 
@@ -19,14 +18,21 @@ namespace {
 
 // A download that receives nothing for this long has failed.
 constexpr int receiveTimeoutMs = 10000;
+// Qt holds no more of a download than this until it is written, whatever the file's size.
+constexpr qint64 readBufferBytes = qint64{256} * 1024;
 
 const QString downloadsFolder = QStringLiteral("files");
 const QString unpackedFolder = QStringLiteral("unpacked");
-const QString replacedFolder = QStringLiteral("replaced");
+const QString keptFolder = QStringLiteral("replaced");
 
 QString text(const char16_t *characters)
 {
     return QString::fromUtf16(characters);
+}
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
 // Removes the folder and everything in it; a link in its place is removed, never followed.
@@ -46,6 +52,10 @@ const char16_t *archiveFailure(update::ArchiveResult result)
         return update::failedUnsafeName;
     case update::ArchiveResult::TooLarge:
         return update::failedTooLarge;
+    case update::ArchiveResult::TooLargeInTotal:
+        return update::failedArchiveTooLarge;
+    case update::ArchiveResult::TooManyEntries:
+        return update::failedArchiveTooMany;
     case update::ArchiveResult::WriteFailed:
         return update::failedPlacing;
     case update::ArchiveResult::Unreadable:
@@ -64,6 +74,7 @@ UpdateTarget thisProgram(const QString &runDir)
     UpdateTarget target;
     target.runDir = runDir;
     target.executable = platform::executablePath();
+    target.configFile = platform::pathIn(runDir, QStringLiteral("kqbpz.ini"));
     target.processId = platform::processId();
     return target;
 }
@@ -74,6 +85,10 @@ UpdateInstaller::UpdateInstaller(UpdateOffer offer, QByteArray publicKey, Update
     : QObject(parent), m_offer(std::move(offer)), m_publicKey(std::move(publicKey)), m_target(std::move(target)),
       m_staging(QDir(m_target.runDir).filePath(QString::fromUtf16(update::stagingFolderName)))
 {
+    m_deadline.setSingleShot(true);
+    // A coarse timer may fire up to a twentieth early.
+    m_deadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { fail(update::failedDeadline); });
 }
 
 UpdateInstaller::~UpdateInstaller()
@@ -82,6 +97,8 @@ UpdateInstaller::~UpdateInstaller()
         // The program ends in the middle of an update: nothing was placed yet.
         stopDownload();
         removeFolder(m_staging);
+        if (!m_newExecutable.isEmpty())
+            QFile::remove(m_newExecutable);
     }
 }
 
@@ -97,15 +114,15 @@ void UpdateInstaller::start()
         return;
     m_started = true;
 
-    for (const QString &name : m_offer.updateFiles) {
-        if (!update::isPlainFileName(name))
-            return fail(update::failedUnsafeName);
-    }
-    if (m_offer.signatures.size() < m_offer.updateFiles.size())
-        return fail(update::failedUnsigned);
-    for (qsizetype i = 0; i < m_offer.updateFiles.size(); ++i) {
-        if (!update::isSignatureText(m_offer.signatures[i]))
-            return fail(update::failedUnsigned);
+    // The window's offer was checked when it was found; what is installed is checked again, now.
+    const qint64 installed = update::installedRelease(IniFile(m_target.configFile));
+    const update::OfferCheck check = update::checkOffer(m_offer, m_publicKey, installed, clock::now());
+    if (!check.manifest)
+        return fail(update::refusalText(check.refusal));
+    m_manifest = *check.manifest;
+    for (const update::ManifestFile &file : m_manifest.files) {
+        if (file.size > m_target.maxFileBytes)
+            return fail(update::failedTooLarge);
     }
 
     // What an earlier, interrupted update left behind goes first.
@@ -115,7 +132,7 @@ void UpdateInstaller::start()
     if (!runDir.mkdir(staging) ||
         !QFile::setPermissions(m_staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
         !QDir(m_staging).mkdir(downloadsFolder) || !QDir(m_staging).mkdir(unpackedFolder) ||
-        !QDir(m_staging).mkdir(replacedFolder))
+        !QDir(m_staging).mkdir(keptFolder))
         return fail(update::failedPlacing);
 
     m_index = 0;
@@ -124,45 +141,51 @@ void UpdateInstaller::start()
 
 void UpdateInstaller::downloadNext()
 {
-    const QString name = m_offer.updateFiles[m_index];
+    const update::ManifestFile &file = m_manifest.files[m_index];
     m_received = 0;
-    m_total = 0;
+    m_total = file.size;
     m_written = 0;
-    m_file = std::make_unique<QFile>(staged(downloadsFolder, name));
+    m_hash.reset();
+    m_file = std::make_unique<QFile>(staged(downloadsFolder, file.name));
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(update::failedPlacing);
 
     // Every character of the name is escaped, so that "#" or "?" stay part of it.
-    const QUrl url(m_offer.downloadFolderUrl + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+    const QUrl url(m_offer.downloadFolderUrl + QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
     QNetworkRequest request(url);
     request.setTransferTimeout(receiveTimeoutMs);
+    // A file may move on its own server, never to another one.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     m_reply = m_network.get(request);
+    m_reply->setReadBufferSize(readBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &UpdateInstaller::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &UpdateInstaller::onReadyRead);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        m_received = received;
-        if (total > 0)
-            m_total = total;
-    });
+    connect(m_reply, &QNetworkReply::downloadProgress, this,
+            [this](qint64 received, qint64) { m_received = received; });
     connect(m_reply, &QNetworkReply::finished, this, &UpdateInstaller::onFinished);
+    m_deadline.start(m_target.deadlines.download(file.size));
 }
 
 void UpdateInstaller::onMetaData()
 {
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!length.isValid())
+    if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return;
-    if (length.toLongLong() > m_target.maxFileBytes)
-        return fail(update::failedTooLarge);
-    m_total = length.toLongLong();
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != m_manifest.files[m_index].size)
+        fail(update::failedSize);
 }
 
 void UpdateInstaller::onReadyRead()
 {
     const QByteArray bytes = m_reply->readAll();
+    // Only the file itself is kept, not the text of an error page.
+    if (bytes.isEmpty() || m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return;
     m_written += bytes.size();
-    if (m_written > m_target.maxFileBytes)
-        return fail(update::failedTooLarge);
+    if (m_written > m_manifest.files[m_index].size)
+        return fail(update::failedSize);
+    // Hashed as it is written, piece by piece: memory stays flat whatever the file's size.
+    m_hash.addData(bytes);
     if (m_file->write(bytes) != bytes.size())
         return fail(update::failedPlacing);
 }
@@ -174,124 +197,126 @@ void UpdateInstaller::onFinished()
     onReadyRead();
     if (m_done)
         return;
+    m_deadline.stop();
     QNetworkReply *reply = m_reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool complete = reply->error() == QNetworkReply::NoError && status == 200 &&
-                          (!announced.isValid() || announced.toLongLong() == m_written);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError)
+        qCWarning(lcUpdate).noquote() << "update download failed:" << reply->errorString();
     m_reply = nullptr;
     reply->deleteLater();
-    if (!complete)
+    if (error == QNetworkReply::InsecureRedirectError)
+        return fail(update::failedRedirect);
+    if (error != QNetworkReply::NoError || status != 200)
         return fail(update::failedDownload);
+
+    const update::ManifestFile &file = m_manifest.files[m_index];
+    if (m_written != file.size)
+        return fail(update::failedSize);
+    if (m_hash.result() != file.sha256)
+        return fail(update::failedChecksum);
     if (!m_file->flush())
         return fail(update::failedPlacing);
     m_file->close();
 
-    const QString name = m_offer.updateFiles[m_index];
-    QFile file(staged(downloadsFolder, name));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(update::failedPlacing);
-    if (!update::verifySignature(m_publicKey, name, file.readAll(), m_offer.signatures[m_index]))
-        return fail(update::failedSignature);
-
-    if (++m_index < m_offer.updateFiles.size())
+    if (++m_index < m_manifest.files.size())
         downloadNext();
     else
         install();
 }
 
-void UpdateInstaller::install()
+const char16_t *UpdateInstaller::stage(update::RestartPlan &plan, QString &newProgram)
 {
     const QString executableName = QFileInfo(m_target.executable).fileName();
-    const QString newExecutable = m_target.executable + QStringLiteral(".new");
     const QDir runDir(m_target.runDir);
-    const qsizetype last = m_offer.updateFiles.size() - 1;
+    const qsizetype last = m_manifest.files.size() - 1;
+    const auto keep = [this, &plan](const QString &source, const QString &name) {
+        plan.files.push_back(
+            {source, QDir(m_target.runDir).filePath(name), staged(keptFolder, QString::number(plan.files.size()))});
+    };
 
-    std::vector<Move> moves;
-    bool haveExecutable = false;
     for (qsizetype i = 0; i <= last; ++i) {
-        const QString name = m_offer.updateFiles[i];
-        const QString download = staged(downloadsFolder, name);
-        if (!update::isArchiveName(name)) {
+        const update::ManifestFile &file = m_manifest.files[i];
+        const QString download = staged(downloadsFolder, file.name);
+        if (!update::isArchiveName(file.name)) {
             // The last file is the new program, whatever its name.
-            moves.push_back({download, i == last ? newExecutable : runDir.filePath(name), {}});
-            haveExecutable = haveExecutable || i == last;
+            if (i == last)
+                newProgram = download;
+            else
+                keep(download, file.name);
             continue;
         }
         const QString folder = staged(unpackedFolder, QString::number(i));
         QStringList entries;
         if (!QDir().mkpath(folder))
-            return fail(update::failedPlacing);
-        const auto result = update::extractArchive(download, folder, m_target.maxFileBytes, &entries);
+            return update::failedPlacing;
+        const auto result =
+            update::extractArchive(download, folder, update::archiveLimits(file.size, m_target.maxFileBytes), &entries);
         if (result != update::ArchiveResult::Extracted)
-            return fail(archiveFailure(result));
+            return archiveFailure(result);
         // The archive stays in the run directory beside what it held.
-        moves.push_back({download, runDir.filePath(name), {}});
+        keep(download, file.name);
         for (const QString &entry : entries) {
             // A last archive holds the new program under the executable's name.
-            const bool isProgram = i == last && entry == executableName;
-            moves.push_back({QDir(folder).filePath(entry), isProgram ? newExecutable : runDir.filePath(entry), {}});
-            haveExecutable = haveExecutable || isProgram;
+            if (i == last && entry == executableName)
+                newProgram = QDir(folder).filePath(entry);
+            else
+                keep(QDir(folder).filePath(entry), entry);
         }
     }
-    if (!haveExecutable)
-        return fail(update::failedNoExecutable);
+    return newProgram.isEmpty() ? update::failedNoExecutable : nullptr;
+}
 
-    if (!placeAll(moves)) {
-        rollBack(moves);
-        return fail(update::failedPlacing);
-    }
-    QFile::setPermissions(newExecutable, QFile::permissions(m_target.executable) | QFile::ExeOwner | QFile::ReadOwner |
-                                             QFile::WriteOwner);
-
+void UpdateInstaller::install()
+{
     update::RestartPlan plan;
+    QString newProgram;
+    if (const char16_t *problem = stage(plan, newProgram))
+        return fail(problem);
+
+    // Beside the old program, so that the script replaces it by a rename within one folder. A file
+    // already there is what an interrupted update left.
+    const QString newExecutable = m_target.executable + QStringLiteral(".new");
+    if (exists(newExecutable) && !QFile::remove(newExecutable))
+        return fail(update::failedPlacing);
+    if (!QFile::rename(newProgram, newExecutable))
+        return fail(update::failedPlacing);
+    m_newExecutable = newExecutable;
+    if (!QFile::setPermissions(newExecutable, QFile::permissions(m_target.executable) | QFile::ExeOwner |
+                                                  QFile::ReadOwner | QFile::WriteOwner))
+        return fail(update::failedPlacing);
+
     plan.processId = m_target.processId;
     plan.executable = m_target.executable;
     plan.newExecutable = newExecutable;
     plan.runDir = m_target.runDir;
+    plan.stagingDir = m_staging;
     const QString script = update::writeRestartScript(plan, m_target.runDir);
-    if (script.isEmpty() || !update::launchRestartScript(script, m_target.runDir)) {
-        if (!script.isEmpty())
-            QFile::remove(script);
-        rollBack(moves);
+    if (script.isEmpty())
+        return fail(update::failedRestart);
+
+    // Recorded before this program ends: an older or equal release is refused from now on.
+    const IniFile ini(m_target.configFile);
+    const QString recorded = config::read(ini, config::installedRelease);
+    if (!update::recordRelease(ini, m_manifest.release)) {
+        QFile::remove(script);
+        return fail(update::failedRecording);
+    }
+    if (!update::launchRestartScript(script, m_target.runDir)) {
+        QFile::remove(script);
+        if (!config::write(ini, config::installedRelease, recorded))
+            qCWarning(lcUpdate) << "the release number could not be put back after a failed update";
         return fail(update::failedRestart);
     }
 
     m_done = true;
-    removeFolder(m_staging);
+    qCInfo(lcUpdate).noquote() << "update to release" << m_manifest.release << "staged; the program restarts";
     Q_EMIT restartStarted();
-}
-
-bool UpdateInstaller::placeAll(std::vector<Move> &moves)
-{
-    int replaced = 0;
-    for (Move &move : moves) {
-        if (QFileInfo::exists(move.target) || QFileInfo(move.target).isSymLink()) {
-            const QString backup = staged(replacedFolder, QString::number(replaced++));
-            if (!QFile::rename(move.target, backup))
-                return false;
-            move.backup = backup;
-        }
-        if (!QFile::rename(move.source, move.target))
-            return false;
-    }
-    return true;
-}
-
-void UpdateInstaller::rollBack(const std::vector<Move> &moves)
-{
-    // Backwards, so that a name placed twice gets its first content back, then its original.
-    for (auto index = moves.size(); index-- > 0;) {
-        const Move &move = moves[index];
-        if (!QFileInfo::exists(move.source))
-            QFile::rename(move.target, move.source);
-        if (!move.backup.isEmpty() && QFileInfo::exists(move.backup))
-            QFile::rename(move.backup, move.target);
-    }
 }
 
 void UpdateInstaller::stopDownload()
 {
+    m_deadline.stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -314,6 +339,8 @@ void UpdateInstaller::fail(const char16_t *message)
     qCWarning(lcUpdate).noquote() << "update refused:" << text(message);
     stopDownload();
     removeFolder(m_staging);
+    if (!m_newExecutable.isEmpty() && !QFile::remove(m_newExecutable))
+        qCWarning(lcUpdate).noquote() << "the new program could not be removed again:" << m_newExecutable;
     Q_EMIT failed(text(message));
 }
 

@@ -3,13 +3,18 @@
 #include <memory>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include "update/Manifest.h"
+#include "update/RestartScript.h"
 #include "update/UpdateAnswer.h"
+#include "update/UpdateSettings.h"
 
 class QNetworkReply;
 
@@ -20,8 +25,10 @@ struct UpdateTarget
 {
     QString runDir;                                  // the files of the update are placed here
     QString executable;                              // the program's executable, replaced by the update's last file
+    QString configFile;                              // kqbpz.ini: the installed release number is read and raised there
     qint64 processId = 0;                            // the program that ends before its executable is replaced
     qint64 maxFileBytes = qint64(256) * 1024 * 1024; // per downloaded file and per archive entry
+    UpdateDeadlines deadlines;
 };
 
 namespace update {
@@ -32,23 +39,27 @@ UpdateTarget thisProgram(const QString &runDir);
 // The private folder in the run directory where an update is downloaded and checked.
 inline constexpr char16_t stagingFolderName[] = u".quorvel-update";
 
-inline constexpr char16_t failedUnsafeName[] = u"更新失败：文件名不安全";
-inline constexpr char16_t failedUnsigned[] = u"更新失败：文件未签名";
-inline constexpr char16_t failedSignature[] = u"更新失败：文件校验失败";
+inline constexpr char16_t failedChecksum[] = u"更新失败：文件校验失败";
+inline constexpr char16_t failedSize[] = u"更新失败：文件大小与发布清单不符";
 inline constexpr char16_t failedDownload[] = u"更新失败：文件下载失败";
+inline constexpr char16_t failedDeadline[] = u"更新失败：文件下载超时";
 inline constexpr char16_t failedTooLarge[] = u"更新失败：文件过大";
 inline constexpr char16_t failedArchive[] = u"更新失败：压缩包无法解开";
+inline constexpr char16_t failedArchiveTooLarge[] = u"更新失败：压缩包解开后过大";
+inline constexpr char16_t failedArchiveTooMany[] = u"更新失败：压缩包中文件过多";
 inline constexpr char16_t failedNoExecutable[] = u"更新失败：压缩包中没有程序文件";
 inline constexpr char16_t failedPlacing[] = u"更新失败：文件无法放置";
+inline constexpr char16_t failedRecording[] = u"更新失败：无法记录发布号";
 inline constexpr char16_t failedRestart[] = u"更新失败：无法重新启动程序";
 
 } // namespace update
 
-// Downloads the files of an offer one after another into a staging folder, checks each one's
-// length and signature, extracts the archives there, and only then places everything in the
-// run directory, writes the restart script and starts it. Any failure removes the staging
-// folder, puts back whatever was already placed, and reports what failed: the run directory
-// is left as it was.
+// Checks the offer's signed manifest again, downloads its files one after another into a
+// staging folder, checks each one's size and SHA-256 against the manifest, extracts the archives
+// there, puts the new program beside the old one, records the new release number and starts the
+// restart script, which places everything once this program has ended. Any failure before that
+// removes the staging folder and whatever was put beside the program, and reports what failed:
+// the run directory and the program's folder are left as they were.
 class UpdateInstaller : public QObject
 {
     Q_OBJECT
@@ -60,30 +71,23 @@ public:
     // Starts the update; later calls do nothing.
     void start();
 
-    // The file being downloaded: bytes so far and its announced size (0 until known).
+    // The file being downloaded: bytes so far and its size (0 until known).
     qint64 bytesReceived() const { return m_received; }
     qint64 totalBytes() const { return m_total; }
 
 Q_SIGNALS:
     void failed(const QString &message);
-    // Everything is in place and the restart script waits for this process to end.
+    // Everything is staged and the restart script waits for this process to end.
     void restartStarted();
 
 private:
-    struct Move
-    {
-        QString source;
-        QString target;
-        QString backup; // where a file that was already at target went; "" when there was none
-    };
-
     void downloadNext();
     void onMetaData();
     void onReadyRead();
     void onFinished();
     void install();
-    bool placeAll(std::vector<Move> &moves);
-    void rollBack(const std::vector<Move> &moves);
+    // The plan's files and the new executable, or the reason why not.
+    const char16_t *stage(update::RestartPlan &plan, QString &newProgram);
     void fail(const char16_t *message);
     void stopDownload();
     QString staged(const QString &subfolder, const QString &name = {}) const;
@@ -91,10 +95,14 @@ private:
     UpdateOffer m_offer;
     QByteArray m_publicKey;
     UpdateTarget m_target;
+    update::ReleaseManifest m_manifest;
     QString m_staging;
+    QString m_newExecutable; // put beside the program; removed again when the update fails
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QFile> m_file;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QTimer m_deadline;
     qsizetype m_index = 0;
     qint64 m_received = 0;
     qint64 m_total = 0;

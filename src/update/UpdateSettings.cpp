@@ -1,5 +1,7 @@
 #include "update/UpdateSettings.h"
 
+#include <algorithm>
+
 #include "config/Config.h"
 #include "update/Signature.h"
 
@@ -16,6 +18,12 @@ QString serverRoot(const QString &server)
 }
 
 } // namespace
+
+std::chrono::milliseconds UpdateDeadlines::download(qint64 size) const
+{
+    const qint64 rate = std::max<qint64>(slowestBytesPerSecond, 1);
+    return downloadBase + std::chrono::milliseconds(size / rate * 1000 + size % rate * 1000 / rate);
+}
 
 bool UpdateSettings::enabled() const
 {
@@ -34,6 +42,23 @@ QString UpdateSettings::downloadFolderUrl() const
 
 namespace update {
 
+qint64 builtRelease()
+{
+    return QUORVEL_RELEASE;
+}
+
+qint64 installedRelease(const IniFile &ini)
+{
+    bool ok = false;
+    const qint64 stored = config::read(ini, config::installedRelease).trimmed().toLongLong(&ok);
+    return ok ? std::max(stored, builtRelease()) : builtRelease();
+}
+
+bool recordRelease(const IniFile &ini, qint64 release)
+{
+    return config::write(ini, config::installedRelease, QString::number(release));
+}
+
 UpdateSettings buildSettings(const IniFile &ini)
 {
     UpdateSettings settings;
@@ -41,7 +66,7 @@ UpdateSettings buildSettings(const IniFile &ini)
     if (settings.server.trimmed().isEmpty())
         settings.server = QStringLiteral(QUORVEL_UPDATE_SERVER);
     settings.publicKey = decodePublicKey(QStringLiteral(QUORVEL_UPDATE_PUBLIC_KEY));
-    settings.currentVersion = QStringLiteral(QUORVEL_VERSION);
+    settings.installedRelease = installedRelease(ini);
     return settings;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -8,12 +10,25 @@ namespace quorvel {
 
 class IniFile;
 
+// How long the update may take before it is given up.
+struct UpdateDeadlines
+{
+    // The whole answer, from the request to its last byte.
+    std::chrono::milliseconds check{30000};
+    // Each file: this, plus its announced size at the slowest rate still accepted.
+    std::chrono::milliseconds downloadBase{30000};
+    qint64 slowestBytesPerSecond = qint64{64} * 1024;
+
+    std::chrono::milliseconds download(qint64 size) const;
+};
+
 // Where updates come from and who must have signed them.
 struct UpdateSettings
 {
     QString server;       // scheme and host, for example "http://updates.example.com"
     QByteArray publicKey; // Ed25519, 32 bytes
-    QString currentVersion;
+    qint64 installedRelease = 0;
+    UpdateDeadlines deadlines;
 
     // Without a server or a valid public key nothing is checked.
     bool enabled() const;
@@ -25,7 +40,17 @@ struct UpdateSettings
 
 namespace update {
 
-// The settings of this build: the server and key given to CMake and the program's version.
+// The release number this program was built as (QUORVEL_RELEASE): no update is older.
+qint64 builtRelease();
+
+// The release number an update must exceed: the highest of the built one and the one stored
+// in peizhi "fabuhao" by the last update.
+qint64 installedRelease(const IniFile &ini);
+
+// Stores the release number of an update that is being installed.
+[[nodiscard]] bool recordRelease(const IniFile &ini, qint64 release);
+
+// The settings of this build: the server and key given to CMake and the installed release.
 // The peizhi key "gengxindizhi" may name another server.
 UpdateSettings buildSettings(const IniFile &ini);
 

@@ -8,6 +8,8 @@
 
 #include <minizip/zip.h>
 
+#include "common/Gbk.h"
+
 namespace quorvel::test {
 
 namespace {
@@ -58,9 +60,11 @@ void UpdateServer::removeAnswer() const
 
 void UpdateServer::clearFiles() const
 {
-    QDir files(QDir(m_root.path()).filePath(QStringLiteral("xiaz")));
-    files.removeRecursively();
-    files.mkpath(files.path());
+    for (const QString &folder : {QStringLiteral("xiaz"), QStringLiteral("gxxt")}) {
+        QDir files(QDir(m_root.path()).filePath(folder));
+        files.removeRecursively();
+        files.mkpath(files.path());
+    }
 }
 
 QString UpdateServer::filePath(const QString &name) const
@@ -74,9 +78,29 @@ QString UpdateServer::putFile(const QString &name, const QByteArray &bytes) cons
     return filePath(name);
 }
 
-void UpdateServer::announceLength(const QString &name, qint64 length) const
+void UpdateServer::mark(const QString &path, const char *suffix, const QByteArray &content) const
 {
-    writeFile(filePath(name) + QStringLiteral(".length"), QByteArray::number(length));
+    writeFile(QDir(m_root.path()).filePath(path) + QString::fromLatin1(suffix), content);
+}
+
+void UpdateServer::announceLength(const QString &path, qint64 length) const
+{
+    mark(path, ".length", QByteArray::number(length));
+}
+
+void UpdateServer::redirect(const QString &path, const QString &address) const
+{
+    mark(path, ".redirect", address.toUtf8());
+}
+
+void UpdateServer::serveSlowly(const QString &path) const
+{
+    mark(path, ".slow", {});
+}
+
+void UpdateServer::serveEndlessly(const QString &path) const
+{
+    mark(path, ".endless", {});
 }
 
 Signer::Signer()
@@ -87,14 +111,32 @@ Signer::Signer()
         m_publicKey = QByteArray::fromBase64(tool.readAllStandardOutput().trimmed());
 }
 
-QStringList Signer::sign(const QStringList &paths) const
+QByteArray Signer::manifest(const Release &release, const QStringList &paths) const
 {
     QProcess tool;
     tool.start(QStringLiteral(QUORVEL_SIGN_TOOL),
-               QStringList{QStringLiteral("sign"), m_dir.filePath(QStringLiteral("secret"))} + paths);
+               QStringList{QStringLiteral("manifest"), QStringLiteral("--version"), release.version,
+                           QStringLiteral("--release"), QString::number(release.release), QStringLiteral("--expires"),
+                           release.expires, QStringLiteral("--notes"), release.notes, QStringLiteral("--flag"),
+                           release.flag} +
+                   paths);
     if (!tool.waitForFinished(startWaitMs) || tool.exitCode() != 0)
         return {};
-    return QString::fromLatin1(tool.readAllStandardOutput().trimmed()).split(u',');
+    return tool.readAllStandardOutput();
+}
+
+QByteArray Signer::answer(const QByteArray &manifest) const
+{
+    const QString manifestFile = m_dir.filePath(QStringLiteral("manifest"));
+    if (!writeFile(manifestFile, manifest))
+        return {};
+    QProcess tool;
+    tool.start(QStringLiteral(QUORVEL_SIGN_TOOL), {QStringLiteral("sign"), QStringLiteral("-"), manifestFile});
+    tool.write(readFile(m_dir.filePath(QStringLiteral("secret"))));
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(startWaitMs) || tool.exitCode() != 0)
+        return {};
+    return gbk::encode(QString::fromUtf8(tool.readAllStandardOutput()));
 }
 
 bool writeZip(const QString &path, const std::vector<std::pair<QByteArray, QByteArray>> &entries)

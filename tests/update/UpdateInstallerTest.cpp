@@ -4,55 +4,112 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "../common/QStringPrinting.h"
 #include "UpdateFixtures.h"
+#include "common/Clock.h"
 #include "update/UpdateInstaller.h"
 
 using namespace quorvel;
+using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int waitMs = 15000;
+constexpr int waitMs = 20000;
+const QDateTime testNow(QDate(2030, 6, 1), QTime(12, 0), Qt::UTC);
+const QString readme = QStringLiteral("readme.txt");
+const QString program = QStringLiteral("quorvel");
 
 QString t(const char16_t *text)
 {
     return QString::fromUtf16(text);
 }
 
-// A run directory and a program folder with an installed version, and a server offering a new one.
+// A run directory and a program folder with an installed release, and a server offering a newer one.
 class UpdateRefusals : public testing::Test
 {
+public:
+    const qint64 installed = update::builtRelease() + 5;
+    UpdateTarget target;
+
+    test::UpdateServer &server() { return *s_server; }
+    const test::Signer &signer() { return *s_signer; }
+
+    test::Release newer() const
+    {
+        test::Release r;
+        r.release = installed + 1;
+        return r;
+    }
+    // The offer of the answer the tool makes for these served files.
+    UpdateOffer offer(const test::Release &r, const QStringList &names)
+    {
+        QStringList paths;
+        for (const QString &name : names)
+            paths.append(server().filePath(name));
+        return offerOf(signer().manifest(r, paths));
+    }
+    UpdateOffer offer() { return offer(newer(), {readme, program}); }
+    // The offer of the answer the tool makes for this manifest.
+    UpdateOffer offerOf(const QByteArray &manifest, const test::Signer *by = nullptr)
+    {
+        const auto parsed = update::parseAnswer((by ? *by : signer()).answer(manifest));
+        EXPECT_TRUE(parsed.has_value());
+        UpdateOffer o = parsed.value_or(UpdateOffer{});
+        o.downloadFolderUrl = server().url() + QStringLiteral("/xiaz/");
+        return o;
+    }
+    // The offer of a signed manifest of readme and program in which one text was replaced.
+    UpdateOffer offerChanged(const QByteArray &from, const QByteArray &to)
+    {
+        QByteArray manifest = signer().manifest(newer(), {server().filePath(readme), server().filePath(program)});
+        EXPECT_TRUE(manifest.contains(from));
+        return offerOf(manifest.replace(from, to));
+    }
+    // The offer with another file listed before the program.
+    UpdateOffer offerWithFile(const QString &name)
+    {
+        const QByteArray line =
+            "file 1 " + QCryptographicHash::hash("x", QCryptographicHash::Sha256).toHex() + ' ' + name.toUtf8() + '\n';
+        QByteArray manifest = signer().manifest(newer(), {server().filePath(readme), server().filePath(program)});
+        return offerOf(manifest.insert(manifest.lastIndexOf("file "), line));
+    }
+    QString archive(const QString &name, const std::vector<std::pair<QByteArray, QByteArray>> &entries)
+    {
+        EXPECT_TRUE(test::writeZip(server().filePath(name), entries));
+        return name;
+    }
+
 protected:
     UpdateRefusals()
     {
         QDir(m_dir.path()).mkdir(QStringLiteral("run"));
         QDir(m_dir.path()).mkdir(QStringLiteral("program"));
-        m_target.runDir = m_dir.filePath(QStringLiteral("run"));
-        m_target.executable = m_dir.filePath(QStringLiteral("program/quorvel"));
-        m_target.processId = QCoreApplication::applicationPid();
-        test::writeFile(runFile(QStringLiteral("kqbpz.ini")), "[peizhi]\r\n");
-        test::writeFile(runFile(QStringLiteral("readme.txt")), "old readme");
-        test::writeFile(m_target.executable, "old program", true);
+        target.runDir = m_dir.filePath(QStringLiteral("run"));
+        target.executable = m_dir.filePath(QStringLiteral("program/quorvel"));
+        target.configFile = runFile(QStringLiteral("kqbpz.ini"));
+        target.processId = QCoreApplication::applicationPid();
+        test::writeFile(target.configFile, "[peizhi]\r\nfabuhao=" + QByteArray::number(installed) + "\r\n");
+        test::writeFile(runFile(readme), "old readme");
+        test::writeFile(target.executable, "old program", true);
 
-        m_server.clearFiles();
-        m_offer.newestVersion = QStringLiteral("1.2.0.0");
-        m_offer.downloadFolderUrl = m_server.url() + QStringLiteral("/xiaz/");
-        m_readme = m_server.putFile(QStringLiteral("readme.txt"), "new readme");
-        m_program = m_server.putFile(QStringLiteral("quorvel"), "#!/bin/sh\necho new\n");
+        server().clearFiles();
+        server().putFile(readme, "new readme");
+        server().putFile(program, "#!/bin/sh\necho new\n");
+        clock::setNow(testNow);
     }
+    ~UpdateRefusals() override { clock::setNow({}); }
 
-    QString runFile(const QString &name) const { return QDir(m_target.runDir).filePath(name); }
+    QString runFile(const QString &name) const { return QDir(target.runDir).filePath(name); }
 
-    // Offers these files with these signatures; the message the update failed with.
-    QString install(const QStringList &files, const QStringList &signatures)
+    // The message the update failed with.
+    QString install(const UpdateOffer &o)
     {
-        m_offer.updateFiles = files;
-        m_offer.signatures = signatures;
-        UpdateInstaller installer(m_offer, m_signer.publicKey(), m_target);
+        UpdateInstaller installer(o, signer().publicKey(), target);
         QSignalSpy failed(&installer, &UpdateInstaller::failed);
         QSignalSpy restarted(&installer, &UpdateInstaller::restartStarted);
         installer.start();
@@ -75,22 +132,15 @@ protected:
 
     static inline std::unique_ptr<test::UpdateServer> s_server;
     static inline std::unique_ptr<test::Signer> s_signer;
-    test::UpdateServer &m_server = *s_server;
-    const test::Signer &m_signer = *s_signer;
     QTemporaryDir m_dir;
-    UpdateTarget m_target;
-    UpdateOffer m_offer;
-    QString m_readme;
-    QString m_program;
 };
 
 struct Refusal
 {
     const char *name;
     const char16_t *message;
-    // Prepares the server and gives the files and signatures offered.
-    std::function<std::pair<QStringList, QStringList>(UpdateRefusals &, test::UpdateServer &, const test::Signer &)>
-        offer;
+    // Prepares the server (and the target) and gives the offer.
+    std::function<UpdateOffer(UpdateRefusals &)> offer;
 };
 
 void PrintTo(const Refusal &r, std::ostream *out)
@@ -98,84 +148,157 @@ void PrintTo(const Refusal &r, std::ostream *out)
     *out << r.name;
 }
 
-const QString readme = QStringLiteral("readme.txt");
-const QString program = QStringLiteral("quorvel");
-
-// Valid in form, so that only the name is wrong.
-QStringList formalSignatures(qsizetype count)
-{
-    return QStringList(count, QString::fromLatin1(QByteArray(64, '\0').toBase64()));
-}
-
-std::pair<QStringList, QStringList> unsafeName(const QString &name, test::UpdateServer &server,
-                                               const test::Signer &signer)
-{
-    return {{name, program}, {formalSignatures(1).first(), signer.sign({server.filePath(program)}).first()}};
-}
-
 const Refusal refusals[] = {
-    {"Unsigned", update::failedUnsigned,
-     [](auto &, auto &, auto &) {
-         return std::pair{QStringList{readme, program}, QStringList{}};
+    // The manifest.
+    {"OlderReleaseReplayed", update::failedNotNewer,
+     [](UpdateRefusals &u) {
+         test::Release r = u.newer();
+         r.release = u.installed - 1;
+         return u.offer(r, {readme, program});
      }},
-    {"OneSignatureForTwoFiles", update::failedUnsigned,
-     [](auto &, auto &server, auto &signer) {
-         return std::pair{QStringList{readme, program}, signer.sign({server.filePath(readme)})};
+    {"SameRelease", update::failedNotNewer,
+     [](UpdateRefusals &u) {
+         test::Release r = u.newer();
+         r.release = u.installed;
+         return u.offer(r, {readme, program});
      }},
-    {"SignedByAnotherKey", update::failedSignature,
-     [](auto &, auto &server, auto &) {
+    {"Expired", update::failedExpired,
+     [](UpdateRefusals &u) {
+         test::Release r = u.newer();
+         r.expires = QStringLiteral("2030-06-01T11:59:59Z");
+         return u.offer(r, {readme, program});
+     }},
+    {"NotesChangedAfterSigning", update::failedManifestSignature,
+     [](UpdateRefusals &u) {
+         UpdateOffer o = u.offer();
+         o.manifest.replace("notes \n", "notes evil\n");
+         o.updateNotes = QStringLiteral("evil");
+         return o;
+     }},
+    {"FlagChangedAfterSigning", update::failedManifestSignature,
+     [](UpdateRefusals &u) {
+         UpdateOffer o = u.offer();
+         o.manifest.replace("flag 0\n", "flag 1\n");
+         o.autoStart = QStringLiteral("1");
+         return o;
+     }},
+    {"FileDroppedAfterSigning", update::failedManifestSignature,
+     [](UpdateRefusals &u) {
+         UpdateOffer o = u.offer();
+         o.manifest = o.manifest.left(o.manifest.indexOf("file ")) + o.manifest.mid(o.manifest.lastIndexOf("file "));
+         o.updateFiles = QStringList{program};
+         return o;
+     }},
+    {"FlagChangedInTheAnswer", update::failedAnswerMismatch,
+     [](UpdateRefusals &u) {
+         UpdateOffer o = u.offer();
+         o.autoStart = QStringLiteral("1");
+         return o;
+     }},
+    {"SignedByAnotherKey", update::failedManifestSignature,
+     [](UpdateRefusals &u) {
          const test::Signer stranger;
-         return std::pair{QStringList{readme, program},
-                          stranger.sign({server.filePath(readme), server.filePath(program)})};
+         return u.offerOf(stranger.manifest(u.newer(), {u.server().filePath(readme), u.server().filePath(program)}),
+                          &stranger);
      }},
-    {"SignatureOfAnotherFile", update::failedSignature,
-     [](auto &, auto &server, auto &signer) {
-         const QStringList signatures = signer.sign({server.filePath(readme), server.filePath(program)});
-         return std::pair{QStringList{readme, program}, QStringList{signatures[1], signatures[0]}};
+    {"Unsigned", update::failedUnsigned,
+     [](UpdateRefusals &u) {
+         UpdateOffer o = u.offer();
+         o.signature.clear();
+         return o;
      }},
-    {"TamperedAfterSigning", update::failedSignature,
-     [](auto &, auto &server, auto &signer) {
-         const QStringList signatures = signer.sign({server.filePath(readme), server.filePath(program)});
-         server.putFile(program, "#!/bin/sh\necho evil\n");
-         return std::pair{QStringList{readme, program}, signatures};
-     }},
-    {"TruncatedDownload", update::failedDownload,
-     [](auto &, auto &server, auto &signer) {
-         server.announceLength(program, 5000);
-         return std::pair{QStringList{readme, program},
-                          signer.sign({server.filePath(readme), server.filePath(program)})};
-     }},
-    {"OversizedFile", update::failedTooLarge,
-     [](auto &, auto &server, auto &signer) {
-         server.announceLength(readme, qint64(300) * 1024 * 1024);
-         return std::pair{QStringList{readme, program},
-                          signer.sign({server.filePath(readme), server.filePath(program)})};
-     }},
-    {"ParentFolder", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"../x"), s, k); }},
+    {"TooLargeInTheManifest", update::failedTooLarge,
+     [](UpdateRefusals &u) { return u.offerChanged("file 10 ", "file 314572800 "); }},
+    {"ParentFolder", update::failedUnsafeName,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("../x")); }},
     {"ParentFolderWindows", update::failedUnsafeName,
-     [](auto &, auto &s, auto &k) { return unsafeName(t(u"..\\x"), s, k); }},
-    {"AbsolutePath", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"/abs"), s, k); }},
-    {"DriveLetter", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(t(u"C:x"), s, k); }},
-    {"LineBreakInName", update::failedUnsafeName,
-     [](auto &, auto &s, auto &k) { return unsafeName(t(u"a\nb"), s, k); }},
-    {"EmptyName", update::failedUnsafeName, [](auto &, auto &s, auto &k) { return unsafeName(QString(), s, k); }},
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("..\\x")); }},
+    {"AbsolutePath", update::failedUnsafeName,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("/abs")); }},
+    {"DriveLetter", update::failedUnsafeName, [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("C:x")); }},
+    {"EmptyName", update::failedUnsafeName, [](UpdateRefusals &u) { return u.offerWithFile(QString()); }},
+    // The downloads.
+    {"FileChangedAfterSigning", update::failedChecksum,
+     [](UpdateRefusals &u) {
+         const UpdateOffer o = u.offer();
+         u.server().putFile(program, "#!/bin/sh\necho bad\n");
+         return o;
+     }},
+    {"FileLongerThanSigned", update::failedSize,
+     [](UpdateRefusals &u) {
+         const UpdateOffer o = u.offer();
+         u.server().putFile(program, "#!/bin/sh\necho new; echo evil\n");
+         return o;
+     }},
+    {"FileShorterThanSigned", update::failedSize,
+     [](UpdateRefusals &u) {
+         const UpdateOffer o = u.offer();
+         u.server().putFile(program, "#!/bin/sh\n");
+         return o;
+     }},
+    {"AnnouncedLengthDiffers", update::failedSize,
+     [](UpdateRefusals &u) {
+         u.server().announceLength(QStringLiteral("xiaz/") + readme, qint64(300) * 1024 * 1024);
+         return u.offer();
+     }},
+    {"ConnectionClosedEarly", update::failedSize,
+     [](UpdateRefusals &u) {
+         const UpdateOffer o = u.offer();
+         u.server().putFile(program, "#!/bin/sh\n");
+         u.server().announceLength(QStringLiteral("xiaz/") + program, 20);
+         return o;
+     }},
+    {"RedirectToAnotherHost", update::failedRedirect,
+     [](UpdateRefusals &u) {
+         const UpdateOffer o = u.offer();
+         u.server().putFile(QStringLiteral("copy"), test::readFile(u.server().filePath(program)));
+         u.server().redirect(QStringLiteral("xiaz/") + program,
+                             QString(u.server().url() + QStringLiteral("/xiaz/copy"))
+                                 .replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")));
+         return o;
+     }},
+    {"SlowDownload", update::failedDeadline,
+     [](UpdateRefusals &u) {
+         u.target.deadlines.downloadBase = 1s;
+         u.server().serveSlowly(QStringLiteral("xiaz/") + program);
+         return u.offer();
+     }},
+    // The archives.
+    {"ArchiveBomb", update::failedArchiveTooLarge,
+     [](UpdateRefusals &u) {
+         return u.offer(u.newer(),
+                        {u.archive(QStringLiteral("a.zip"), {{"zeros", QByteArray(10 << 20, '\0')}}), program});
+     }},
+    {"ArchiveWithTooManyEntries", update::failedArchiveTooMany,
+     [](UpdateRefusals &u) {
+         std::vector<std::pair<QByteArray, QByteArray>> entries;
+         for (int i = 0; i <= 10000; ++i)
+             entries.emplace_back("e" + QByteArray::number(i), QByteArray());
+         return u.offer(u.newer(), {u.archive(QStringLiteral("a.zip"), entries), program});
+     }},
     {"ArchiveEntryOutside", update::failedUnsafeName,
-     [](auto &, auto &server, auto &signer) {
-         const QString zip = server.filePath(QStringLiteral("a.zip"));
-         test::writeZip(zip, {{"fine.txt", "fine"}, {"../evil.txt", "evil"}});
-         return std::pair{QStringList{QStringLiteral("a.zip"), program}, signer.sign({zip, server.filePath(program)})};
+     [](UpdateRefusals &u) {
+         return u.offer(u.newer(),
+                        {u.archive(QStringLiteral("a.zip"), {{"fine.txt", "fine"}, {"../evil.txt", "evil"}}), program});
      }},
     {"ArchiveEntryInFolder", update::failedUnsafeName,
-     [](auto &, auto &server, auto &signer) {
-         const QString zip = server.filePath(QStringLiteral("a.zip"));
-         test::writeZip(zip, {{"sub/evil.txt", "evil"}});
-         return std::pair{QStringList{QStringLiteral("a.zip"), program}, signer.sign({zip, server.filePath(program)})};
+     [](UpdateRefusals &u) {
+         return u.offer(u.newer(), {u.archive(QStringLiteral("a.zip"), {{"sub/evil.txt", "evil"}}), program});
      }},
     {"LastArchiveWithoutProgram", update::failedNoExecutable,
-     [](auto &, auto &server, auto &signer) {
-         const QString zip = server.filePath(QStringLiteral("b.zip"));
-         test::writeZip(zip, {{"readme.txt", "new readme"}});
-         return std::pair{QStringList{QStringLiteral("b.zip")}, signer.sign({zip})};
+     [](UpdateRefusals &u) {
+         return u.offer(u.newer(), {u.archive(QStringLiteral("b.zip"), {{"readme.txt", "new readme"}})});
+     }},
+    // Putting the new program beside the old one and recording the release.
+    {"ProgramFolderGone", update::failedPlacing,
+     [](UpdateRefusals &u) {
+         u.target.executable = QDir(u.target.runDir).filePath(QStringLiteral("../gone/quorvel"));
+         return u.offer();
+     }},
+    {"ReleaseCannotBeRecorded", update::failedRecording,
+     [](UpdateRefusals &u) {
+         u.target.configFile = QDir(u.target.runDir).filePath(QStringLiteral("gone/kqbpz.ini"));
+         return u.offer();
      }},
 };
 
@@ -185,30 +308,21 @@ class UpdateRefusalTable : public UpdateRefusals, public testing::WithParamInter
 
 TEST_P(UpdateRefusalTable, LeavesEverythingAsItWas)
 {
-    ASSERT_TRUE(m_server.running());
-    ASSERT_EQ(m_signer.publicKey().size(), 32);
-    const auto runBefore = test::snapshot(m_target.runDir);
-    const auto programBefore = test::snapshot(QFileInfo(m_target.executable).path());
-    const auto [files, signatures] = GetParam().offer(*this, m_server, m_signer);
+    ASSERT_TRUE(server().running());
+    ASSERT_EQ(signer().publicKey().size(), 32);
+    const QString runDir = target.runDir;
+    const QString programDir = QFileInfo(target.executable).path();
+    const auto runBefore = test::snapshot(runDir);
+    const auto programBefore = test::snapshot(programDir);
+    const UpdateOffer o = GetParam().offer(*this);
 
-    EXPECT_EQ(install(files, signatures), t(GetParam().message));
+    EXPECT_EQ(install(o), t(GetParam().message));
 
-    EXPECT_EQ(test::snapshot(m_target.runDir), runBefore);
-    EXPECT_EQ(test::snapshot(QFileInfo(m_target.executable).path()), programBefore);
+    EXPECT_EQ(test::snapshot(runDir), runBefore);
+    EXPECT_EQ(test::snapshot(programDir), programBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdateRefusalTable, testing::ValuesIn(refusals),
                          [](const testing::TestParamInfo<Refusal> &info) { return info.param.name; });
-
-TEST_F(UpdateRefusals, AFailedPlacementPutsBackWhatWasPlaced)
-{
-    ASSERT_TRUE(m_server.running());
-    // The readme is placed first; the program's folder is gone, so the new program cannot follow.
-    m_target.executable = m_dir.filePath(QStringLiteral("gone/quorvel"));
-    const auto runBefore = test::snapshot(m_target.runDir);
-
-    EXPECT_EQ(install({readme, program}, m_signer.sign({m_readme, m_program})), t(update::failedPlacing));
-    EXPECT_EQ(test::snapshot(m_target.runDir), runBefore);
-}
 
 } // namespace

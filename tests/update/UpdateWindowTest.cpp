@@ -13,6 +13,7 @@
 
 #include "../common/QStringPrinting.h"
 #include "UpdateFixtures.h"
+#include "config/IniFile.h"
 #include "update/UpdateWindow.h"
 
 using namespace quorvel;
@@ -93,7 +94,7 @@ TEST(UpdateWindow, FlagOneStartsAtOnceAndAFailureIsShown)
 
     QLabel *status = control<QLabel>(*w, u"标签_状态");
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->isVisible(); }, waitMs));
-    EXPECT_EQ(status->text(), QStringLiteral("更新失败：文件名不安全"));
+    EXPECT_EQ(status->text(), QStringLiteral("更新失败：发布清单未签名"));
     EXPECT_FALSE(control<QPushButton>(*w, u"按钮_更新")->isEnabled());
     EXPECT_FALSE(control<QProgressBar>(*w, u"进度条1")->isVisible());
     EXPECT_EQ(test::snapshot(dir.path()), before);
@@ -105,7 +106,8 @@ TEST(UpdateWindow, FlagOneStartsAtOnceAndAFailureIsShown)
 
 #ifdef Q_OS_UNIX
 // The whole update as a user sees it: the offer is accepted, the files are fetched, checked and
-// placed, this program ends, and the restart script puts the new program in place and starts it.
+// staged, this program ends, and the restart script puts the files and the new program in place,
+// starts it, and the release number stays raised.
 TEST(UpdateWindow, UpdatesAndRestartsTheNewProgram)
 {
     test::UpdateServer server;
@@ -117,28 +119,38 @@ TEST(UpdateWindow, UpdatesAndRestartsTheNewProgram)
     top.mkdir(QStringLiteral("program dir"));
     const QString runDir = top.filePath(QStringLiteral("it's the run dir"));
     const QString executable = top.filePath(QStringLiteral("program dir/quorvel"));
+    const QString help = QDir(runDir).filePath(QStringLiteral("help.txt"));
+    const IniFile ini(QDir(runDir).filePath(QStringLiteral("kqbpz.ini")));
     ASSERT_TRUE(test::writeFile(executable, "#!/bin/sh\necho old > old-started\n", true));
-    ASSERT_TRUE(test::writeFile(QDir(runDir).filePath(QStringLiteral("help.txt")), "old help"));
+    ASSERT_TRUE(test::writeFile(help, "old help"));
 
-    const QByteArray newProgram = "#!/bin/sh\necho \"$@\" > started.txt\n";
+    // The new program notes whether the replaced help file was still kept when it started.
+    const QByteArray newProgram = "#!/bin/sh\nls .quorvel-update/replaced > kept.txt\necho \"$@\" > started.txt\n";
     const QString zip = server.filePath(QStringLiteral("extra.zip"));
     ASSERT_TRUE(test::writeZip(zip, {{"help.txt", "new help"}, {"skin.qss", "QWidget {}"}}));
     server.putFile(QStringLiteral("quorvel"), newProgram);
-    UpdateOffer o = offer({QStringLiteral("extra.zip"), QStringLiteral("quorvel")}, QStringLiteral("新版"));
-    o.signatures = signer.sign({zip, server.filePath(QStringLiteral("quorvel"))});
-    o.downloadFolderUrl = server.url() + QStringLiteral("/xiaz/");
+    test::Release release;
+    release.release = update::installedRelease(ini) + 1;
+    release.expires = QStringLiteral("2999-01-01");
+    release.notes = QStringLiteral("新版");
+    const auto o =
+        update::parseAnswer(signer.answer(signer.manifest(release, {zip, server.filePath(QStringLiteral("quorvel"))})));
+    ASSERT_TRUE(o.has_value());
+    UpdateOffer offered = *o;
+    offered.downloadFolderUrl = server.url() + QStringLiteral("/xiaz/");
 
     // Stands in for this program: the script waits for it to end.
     QProcess running;
     running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(running.waitForStarted());
-    UpdateTarget t;
-    t.runDir = runDir;
+    UpdateTarget t = update::thisProgram(runDir);
     t.executable = executable;
     t.processId = running.processId();
     bool ended = false;
-    auto *w = new UpdateWindow(o, signer.publicKey(), t, [&] {
+    QByteArray helpWhileRunning;
+    auto *w = new UpdateWindow(offered, signer.publicKey(), t, [&] {
         ended = true;
+        helpWhileRunning = test::readFile(help);
         running.kill();
         running.waitForFinished();
     });
@@ -151,14 +163,18 @@ TEST(UpdateWindow, UpdatesAndRestartsTheNewProgram)
     EXPECT_TRUE(control<QProgressBar>(*w, u"进度条1")->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !destroyed.isEmpty(); }, waitMs));
-    EXPECT_EQ(test::readFile(QDir(runDir).filePath(QStringLiteral("help.txt"))), "new help");
-    EXPECT_EQ(test::readFile(QDir(runDir).filePath(QStringLiteral("skin.qss"))), "QWidget {}");
-    EXPECT_TRUE(QFileInfo::exists(QDir(runDir).filePath(QStringLiteral("extra.zip"))));
+    // Nothing is placed while the program still runs.
+    EXPECT_EQ(helpWhileRunning, "old help");
+    EXPECT_EQ(update::installedRelease(ini), release.release);
 
     const QString marker = QDir(runDir).filePath(QStringLiteral("started.txt"));
     const QString script = QDir(runDir).filePath(QStringLiteral("update.sh"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker) && !QFileInfo::exists(script); }, waitMs));
     EXPECT_EQ(test::readFile(marker), "--data-dir " + runDir.toUtf8() + "\n");
+    EXPECT_FALSE(test::readFile(QDir(runDir).filePath(QStringLiteral("kept.txt"))).isEmpty());
+    EXPECT_EQ(test::readFile(help), "new help");
+    EXPECT_EQ(test::readFile(QDir(runDir).filePath(QStringLiteral("skin.qss"))), "QWidget {}");
+    EXPECT_TRUE(QFileInfo::exists(QDir(runDir).filePath(QStringLiteral("extra.zip"))));
     EXPECT_EQ(test::readFile(executable), newProgram);
     EXPECT_TRUE(QFileInfo(executable).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(executable + QStringLiteral(".old")));
