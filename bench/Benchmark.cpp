@@ -241,13 +241,15 @@ void SizeRun::monthView(int round)
     AppContext &ctx = m_bench.ctx;
     freshGrid(m_monthGrid, ctx.shell);
     // The start-up's month query, as the start-up runs it.
+    bool loaded = false;
     const double program = secondsOf([&] {
         RecordCondition thisMonth;
         thisMonth.month = QString::number(m_month);
         const auto statement = selectRecords(RecordQuery{sheetName, thisMonth});
         Recordset *records = ctx.db.query(statement->sql, statement->values);
-        recordview::loadRecords(m_monthGrid, ctx.shell, ctx.db, records);
+        loaded = recordview::loadRecords(m_monthGrid, ctx.shell, ctx.db, records);
     });
+    check(loaded, "the month view could not be read");
     long long read = 0;
     const double baseline = secondsOf([&] { read = m_plain.readRecords(sheetName.toStdString(), m_month); });
     check(filledRows(m_monthGrid) == monthRecords() && read == monthRecords(),
@@ -320,9 +322,9 @@ void SizeRun::hours(int round)
     request.listed = m_listed;
     const double values[5] = {8.0, 1.5, 36.0, 0.0, 0.0};
 
-    QString message;
-    const double programInserts = secondsOf([&] { message = records::addHours(ctx, request); });
-    check(message == QStringLiteral("添加成功") && filledRows(ctx.grid) == m_employees,
+    records::HoursOutcome outcome;
+    const double programInserts = secondsOf([&] { outcome = records::addHours(ctx, request); });
+    check(outcome.succeeded && filledRows(ctx.grid) == m_employees,
           "the hours command did not add the day");
     const double baselineInserts = secondsOf([&] {
         check(m_plain.insertDay(sheetName.toStdString(), m_names, year, month, baselineDay, values),
@@ -332,8 +334,8 @@ void SizeRun::hours(int round)
 
     request.exclusion = m_listed.first();
     const std::vector<std::string> allButFirst(m_names.begin() + 1, m_names.end());
-    const double programUpdates = secondsOf([&] { message = records::addHours(ctx, request); });
-    check(message == QStringLiteral("添加成功") && ctx.grid.getCell(2, 3) == QStringLiteral("16"),
+    const double programUpdates = secondsOf([&] { outcome = records::addHours(ctx, request); });
+    check(outcome.succeeded && ctx.grid.getCell(2, 3) == QStringLiteral("16"),
           "the hours command did not update the day");
     const double baselineUpdates = secondsOf([&] {
         check(m_plain.updateDay(sheetName.toStdString(), allButFirst, year, month, baselineDay, values),

@@ -5,5 +5,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUORVEL_BUILD_DIR:-$here/build}
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=$werror "$@" >/dev/null
+# The benchmark is built too (not run), so that it keeps up with the code it times.
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=$werror -DQUORVEL_BUILD_BENCH=ON "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
