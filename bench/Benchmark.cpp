@@ -215,7 +215,7 @@ void SizeRun::prepare()
     initialisePaths(ctx, m_dir.path());
     ctx.state.sheetName = sheetName;
     check(ctx.db.openDatabase(m_dbPath, password), "the program cannot open the data");
-    ctx.state.openPassword = password;
+    ctx.state.openPassword = Secret(password);
     freshGrid(ctx.grid, ctx.shell);
 
     std::string plainError;

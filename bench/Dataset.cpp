@@ -48,10 +48,10 @@ bool makeDataset(const QString &path, const DatasetShape &shape, QString *error)
 {
     if (!dbfiles::createDatabaseWithSheet(path, shape.sheet, shape.password))
         return fail(error, nullptr, QStringLiteral("cannot make the database"));
-    QString openError;
-    sqlite3 *db = openKeyedConnection(path, shape.password, SQLITE_OPEN_READWRITE, &openError);
+    KeyedOpen found;
+    sqlite3 *db = openKeyedConnection(path, shape.password.toUtf8(), SQLITE_OPEN_READWRITE, &found);
     if (!db)
-        return fail(error, nullptr, openError);
+        return fail(error, nullptr, found.error);
 
     const QByteArray sql =
         (QStringLiteral("INSERT INTO ") + quoteIdentifier(shape.sheet) +

@@ -8,7 +8,7 @@ set -euo pipefail
 # server for the start-up smoke test); the format check. With --tidy also clang-tidy.
 packages=(
   cmake g++ make pkg-config git
-  zlib1g-dev qt6-base-dev libsqlcipher-dev libboost-regex-dev libminizip-dev
+  zlib1g-dev qt6-base-dev libboost-regex-dev libminizip-dev
   libsodium-dev qtkeychain-qt6-dev libsecret-1-0
   fonts-wqy-microhei qt6-translations-l10n
   libgtest-dev poppler-utils gnome-keyring dbus python3 xvfb xauth
@@ -25,11 +25,30 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The database engine: SQLCipher 4 from Debian's bookworm-backports suite (bookworm itself has
+# 3.4.1 on a 2016 SQLite). The suite is added from the same archive the machine already uses.
+sqlcipher_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
+if [[ "$(sqlcipher_version libsqlcipher-dev)" != 4.* || "$(sqlcipher_version sqlcipher)" != 4.* ]]; then
+  archive=$(grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '$2 ~ /debian\/?$/ {print $2; exit}')
+  if [ -z "$archive" ]; then
+    archive=$(grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+      awk '$3 == "bookworm" {print $2; exit}')
+  fi
+  archive=${archive:-http://deb.debian.org/debian}
+  echo "Installing SQLCipher 4 from bookworm-backports ($archive)"
+  printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: %s\n' \
+    "$archive" /usr/share/keyrings/debian-archive-keyring.gpg |
+    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorvel-backports.sources >/dev/null
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends -t bookworm-backports libsqlcipher-dev sqlcipher
 fi

@@ -4,7 +4,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "context/AppState.h"
+#include "db/Database.h"
+#include "db/SheetSchema.h"
 
 namespace quorvel::test {
 
@@ -61,7 +65,7 @@ void ScriptedModals::askPassword(AppState &state)
         logins.pop_front();
     }
     state.loginCancelled = answer.cancel;
-    state.enteredPassword = answer.cancel ? QString() : answer.password;
+    state.enteredPassword = Secret(answer.cancel ? QString() : answer.password);
 }
 
 void ScriptedModals::askNewSheet(AppState &state)
@@ -74,7 +78,7 @@ void ScriptedModals::askNewSheet(AppState &state)
     }
     state.newSheetName = answer.name;
     if (!answer.name.isEmpty()) {
-        state.newSheetPassword = answer.password;
+        state.newSheetPassword = Secret(answer.password);
         state.newSheetDbPath = answer.dbPath;
     }
 }
@@ -151,6 +155,25 @@ bool damageMiddle(const QString &path)
     for (qsizetype i = from; i < to; ++i)
         bytes[i] = static_cast<char>(0xA5 ^ (i & 0xFF));
     return writeAll(path, bytes);
+}
+
+bool makeOldFormatBook(const QString &path, const QString &password, const QString &sheet, const QString &name)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const QByteArray key = password.toUtf8();
+    const QByteArray create = sheet::createStatement(sheet).toUtf8();
+    const QByteArray insert = (QStringLiteral("INSERT INTO ") + quoteIdentifier(sheet) +
+                               QStringLiteral(" (姓名, 日期, 正班工时, 年, 月, 日) VALUES ('") + name +
+                               QStringLiteral("', '2026年1月2日', 8, 2026, 1, 2)"))
+                                  .toUtf8();
+    bool made =
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+        sqlite3_key(db, key.constData(), static_cast<int>(key.size())) == SQLITE_OK;
+    for (const char *sql :
+         {"PRAGMA cipher_compatibility = 3", create.constData(), insert.constData(), "PRAGMA user_version = 7"})
+        made = made && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_close(db) == SQLITE_OK && made;
 }
 
 } // namespace quorvel::test

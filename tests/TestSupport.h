@@ -103,4 +103,8 @@ ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input = {}
 // made so reads its first pages and fails further on.
 bool damageMiddle(const QString &path);
 
+// A book as the versions built on SQLCipher 3 made it (their encryption settings): one sheet
+// holding one record of the name, and user_version 7.
+bool makeOldFormatBook(const QString &path, const QString &password, const QString &sheet, const QString &name);
+
 } // namespace quorvel::test

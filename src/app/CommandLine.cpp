@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -49,15 +51,6 @@ void writeText(std::ostream &stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     stream.write(bytes.constData(), bytes.size());
-}
-
-QString readPasswordLine(std::istream &in)
-{
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return QString::fromStdString(line);
 }
 
 // Every row and column of the grid, the header row first.
@@ -248,7 +241,13 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     }
 
     const QString path = parser.value(db);
-    const QString password = parser.isSet(passwordStdin) ? readPasswordLine(in) : QString();
+    QString password;
+    if (parser.isSet(passwordStdin)) {
+        const std::optional<QString> line = readPasswordLine(in);
+        if (!line)
+            return fail(err, QStringLiteral("the password line is longer than %1 bytes").arg(maxPasswordLineBytes));
+        password = *line;
+    }
     const QString cannotOpen = QStringLiteral("cannot open %1: wrong password, or not a database").arg(path);
 
     if (addEmployee || addHours) {
@@ -353,6 +352,24 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     wages::showWageTable(grid, shell, table);
     writeGrid(out, grid);
     return 0;
+}
+
+std::optional<QString> readPasswordLine(std::istream &in)
+{
+    std::string line;
+    char c = 0;
+    while (in.get(c) && c != '\n') {
+        if (line.size() == maxPasswordLineBytes) {
+            std::fill(line.begin(), line.end(), '\0');
+            return std::nullopt;
+        }
+        line.push_back(c);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    QString password = QString::fromStdString(line);
+    std::fill(line.begin(), line.end(), '\0');
+    return password;
 }
 
 } // namespace quorvel::cli

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,13 @@ QString usage();
 // and a one-line message to err on failure; reads the password from in with --password-stdin.
 // 0 on success, 2 on a bad option, a database that cannot be opened or a missing sheet.
 int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err);
+
+// The longest password line read from standard input.
+inline constexpr std::size_t maxPasswordLineBytes = 4096;
+
+// The first line of in, without its line end; nothing when it is longer than
+// maxPasswordLineBytes (the rest is not read).
+std::optional<QString> readPasswordLine(std::istream &in);
 
 // One CSV record (RFC 4180): fields with a comma, a quote or a line break are quoted, quotes
 // doubled; ends with CRLF.

@@ -66,9 +66,12 @@ void LoginWindow::ask(AppState &state, PasswordMemory &memory, QWidget *parent)
 
 void LoginWindow::confirm()
 {
-    m_state.enteredPassword = m_password->text();
+    QString typed = m_password->text();
+    m_password->clear();
+    m_state.enteredPassword = Secret(typed);
     // Unticked forgets a password remembered before.
-    m_memory.remember(m_baseName, m_remember->isChecked() ? m_state.enteredPassword : QString());
+    m_memory.remember(m_baseName, m_remember->isChecked() ? typed : QString());
+    wipe(typed);
     m_state.loginCancelled = false;
     accept();
 }

@@ -420,7 +420,7 @@ void MainWindow::askPassword(AppState &state)
 {
     if (m_presetPassword) {
         // Given on the command line: used once, nothing remembered.
-        state.enteredPassword = *m_presetPassword;
+        state.enteredPassword = std::move(*m_presetPassword);
         state.loginCancelled = false;
         m_presetPassword.reset();
         return;
@@ -440,7 +440,7 @@ void MainWindow::askNewSheet(AppState &state)
     if (m_presetNewSheet || m_unattended) {
         // Named on the command line, in the default file; without a name nothing is created.
         state.newSheetName = m_presetNewSheet.value_or(QString());
-        state.newSheetPassword = m_presetPassword.value_or(QString());
+        state.newSheetPassword = m_presetPassword.value_or(Secret());
         state.newSheetDbPath = state.dbPath;
         m_presetNewSheet.reset();
         m_presetPassword.reset();

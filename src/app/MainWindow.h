@@ -33,7 +33,7 @@ struct MainWindowSetup
 {
     QString runDir;
     // Given on the command line instead of asked for; nothing is remembered then.
-    std::optional<QString> presetPassword;
+    std::optional<Secret> presetPassword;
     Prompter *prompter = nullptr;           // null: real message boxes
     ModalPrompts *modals = nullptr;         // null: the real password and new-sheet windows
     CredentialStore *credentials = nullptr; // null: the system's credential store
@@ -106,7 +106,7 @@ private:
     std::unique_ptr<GridModel> m_headerModel;
     std::unique_ptr<Prompter> m_ownPrompter;
     std::unique_ptr<CredentialStore> m_ownCredentials;
-    std::optional<QString> m_presetPassword;
+    std::optional<Secret> m_presetPassword;
     std::optional<QString> m_presetNewSheet;
     bool m_unattended = false;
     QString m_runDir;

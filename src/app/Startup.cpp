@@ -4,6 +4,7 @@
 
 #include "common/Clock.h"
 #include "common/Numbers.h"
+#include "common/SafeFile.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "context/AppContext.h"
@@ -20,6 +21,12 @@
 
 namespace quorvel {
 
+namespace {
+
+constexpr qint64 leftoverAgeSeconds = 10 * 60;
+
+} // namespace
+
 void initialisePaths(AppContext &ctx, const QString &runDir)
 {
     AppState &state = ctx.state;
@@ -34,6 +41,9 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
     AppState &state = ctx.state;
     initialisePaths(ctx, runDir);
     const IniFile ini = ctx.ini();
+    // What a save cut short by a crash or a kill left behind; another running copy's recent
+    // temporaries are spared.
+    static_cast<void>(safefile::removeLeftovers(runDir, leftoverAgeSeconds));
 
     if (ctx.grid.rowCount() < initialGridRows)
         ctx.grid.setRowCount(initialGridRows);
@@ -43,7 +53,7 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
     if (skin != QStringLiteral("0") && hooks.applySkin)
         hooks.applySkin(static_cast<int>(numbers::textToInteger(skin)));
 
-    QString password;
+    Secret password;
     const bool asked = QFileInfo(state.dbPath).isFile();
     if (asked) {
         state.sheetName = config::read(ini, config::currentSheet);
@@ -68,7 +78,7 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
     bool opened = sheets::openCurrent(ctx, state.dbPath, password);
     // A mistyped password gets the prompt again; cancelling it goes on without a database.
     while (!opened && asked) {
-        ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
+        ctx.prompter.inform(sheets::openFailedMessage(ctx.db), MessageIcon::Warning);
         ctx.modals.askPassword(state);
         if (state.loginCancelled) {
             state.loginCancelled = false;
@@ -76,6 +86,9 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
         }
         opened = sheets::openCurrent(ctx, state.dbPath, state.enteredPassword);
     }
+    // The connection keeps the password it was opened with; the typed ones are not needed now.
+    state.enteredPassword.clear();
+    state.newSheetPassword.clear();
     if (opened) {
         // Sheets made before the indexes existed get them now; a missing sheet or a file that
         // cannot be written only goes without them (the engine's message is logged).
@@ -97,7 +110,7 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
         }
     } else {
         if (!asked)
-            ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
+            ctx.prompter.inform(sheets::openFailedMessage(ctx.db), MessageIcon::Warning);
         state.lastQuery.reset();
         outcome = StartupOutcome::DatabaseFailed;
     }

@@ -11,20 +11,11 @@
 #include "app/MainWindow.h"
 #include "common/Gbk.h"
 #include "common/Logging.h"
+#include "platform/CoreDumps.h"
 #include "platform/RunDirectory.h"
 #include "platform/Session.h"
 
 namespace {
-
-// One line from standard input, without its line end.
-QString readPasswordLine()
-{
-    std::string line;
-    std::getline(std::cin, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return QString::fromStdString(line);
-}
 
 // The value of "--name VALUE" or "--name=VALUE"; nullopt when the option is not given.
 std::optional<QString> optionValue(const QStringList &arguments, const QString &name)
@@ -43,6 +34,10 @@ std::optional<QString> optionValue(const QStringList &arguments, const QString &
 
 int main(int argc, char **argv)
 {
+    // The book's password is in this process's memory.
+    if (!quorvel::platform::forbidCoreDumps())
+        std::fputs("quorvel: core files could not be switched off\n", stderr);
+
     // A command prints to standard output and needs no display.
     if (argc > 1 && quorvel::cli::isCommand({QString(), QString::fromLocal8Bit(argv[1])})) {
         QCoreApplication app(argc, argv);
@@ -72,8 +67,16 @@ int main(int argc, char **argv)
     setup.runDir = quorvel::platform::runDirectory(arguments);
     quorvel::logging::setVerbose(arguments.contains(QStringLiteral("--verbose")));
     quorvel::logging::startLogFile(quorvel::platform::pathIn(setup.runDir, QStringLiteral("quorvel.log")));
-    if (arguments.contains(QStringLiteral("--password-stdin")))
-        setup.presetPassword = readPasswordLine();
+    if (arguments.contains(QStringLiteral("--password-stdin"))) {
+        std::optional<QString> line = quorvel::cli::readPasswordLine(std::cin);
+        if (line)
+            setup.presetPassword = quorvel::Secret::takeFrom(*line);
+        else {
+            std::fprintf(stderr, "quorvel: the password line is longer than %zu bytes\n",
+                         quorvel::cli::maxPasswordLineBytes);
+            return 2;
+        }
+    }
     setup.presetNewSheet = optionValue(arguments, QStringLiteral("--new-sheet"));
     const bool exitAfterStartup = arguments.contains(QStringLiteral("--exit-after-startup"));
     // Nobody is there to fill in the new-sheet window: without --new-sheet the run ends.

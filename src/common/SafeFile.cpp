@@ -1,11 +1,19 @@
 #include "common/SafeFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/Logging.h"
 
@@ -27,7 +35,10 @@ bool failed(const QFileDevice &file, const char *what)
 
 bool committed(QSaveFile &file)
 {
-    return file.commit() || failed(file, "cannot replace");
+    if (!file.commit())
+        return failed(file, "cannot replace");
+    syncFolderOf(file.fileName());
+    return true;
 }
 
 } // namespace
@@ -80,6 +91,59 @@ bool copyOver(const QString &source, const QString &target)
     // A copy of a book is as private as the book (0600), whatever the file it replaces was.
     output.setPermissions(input.permissions());
     return committed(output);
+}
+
+void syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        qCWarning(lcFiles).noquote() << "cannot sync the folder"
+                                     << QDir::toNativeSeparators(QString::fromLocal8Bit(folder)) << "-"
+                                     << qt_error_string(errno);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int removeLeftovers(const QString &folder, qint64 unchangedSeconds)
+{
+    // Our own temporary books, and QSaveFile's temporaries of the files it replaces here
+    // (the book, the backups and the configuration); nothing a user could have named so.
+    static const QRegularExpression leftover(
+        QStringLiteral("^(.+\\.mdb\\.[A-Za-z0-9]{6}\\.tmp(-journal)?"
+                       "|(kqbpz\\.ini|[^.]+\\.mdb|BF[A-Za-z]+\\.bak)\\.[A-Za-z0-9]{6})$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-unchangedSeconds);
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !leftover.match(entry.fileName()).hasMatch() || entry.lastModified().toUTC() > before)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath())) {
+            ++removed;
+            qCInfo(lcFiles).noquote() << "removed a leftover of an interrupted save:"
+                                      << QDir::toNativeSeparators(entry.absoluteFilePath());
+        }
+    }
+    return removed;
+}
+
+std::optional<QByteArray> readAtMost(QFile &file, qint64 maxBytes)
+{
+    constexpr qint64 chunkBytes = 64 * 1024;
+    QByteArray bytes;
+    if (file.size() > maxBytes)
+        return std::nullopt;
+    bytes.reserve(file.size());
+    while (bytes.size() <= maxBytes) {
+        const QByteArray chunk = file.read(std::min(chunkBytes, maxBytes + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes.append(chunk);
+    }
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes)
+        return std::nullopt;
+    return bytes;
 }
 
 bool sameFile(const QString &a, const QString &b)

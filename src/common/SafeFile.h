@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
+
+class QFile;
 
 // Whole-file operations that never leave a half-written target behind.
 namespace quorvel::safefile {
@@ -13,6 +17,22 @@ bool writeAtomically(const QString &path, const QByteArray &bytes);
 // intact until the copy is complete. The copy gets the source's permissions. Copying a file onto
 // itself fails and changes nothing.
 bool copyOver(const QString &source, const QString &target);
+
+// The rest of an open file, read in chunks, so that the buffer grows with what is read and a
+// device without end (a pipe, /dev/zero) stops at the limit. Nothing when the file holds more
+// than maxBytes or a read fails.
+std::optional<QByteArray> readAtMost(QFile &file, qint64 maxBytes);
+
+// Flushes the folder holding path to the disk, so that a rename or a new name in it survives a
+// power cut; logs a failure (the rename itself has happened either way).
+void syncFolderOf(const QString &path);
+
+// Removes what an interrupted save of this program leaves in a folder: temporary books
+// (book.mdb.XXXXXX.tmp and its journal) and the temporaries of the book, the backups and the
+// configuration (name.XXXXXX), once unchanged for the given number of seconds, so that another
+// running copy's are spared.
+// Returns how many were removed.
+int removeLeftovers(const QString &folder, qint64 unchangedSeconds);
 
 // True when both paths name the same existing file (after links and relative parts).
 bool sameFile(const QString &a, const QString &b);

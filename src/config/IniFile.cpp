@@ -101,18 +101,20 @@ Line classify(const QByteArray &bytes, Span content, qsizetype next)
     return line;
 }
 
+// A line ends at LF, CRLF or a bare CR, for reading and writing alike: a key written after a
+// line that ends in a bare CR starts a line of its own.
 std::vector<Line> splitLines(const QByteArray &bytes)
 {
     std::vector<Line> lines;
     qsizetype start = bytes.startsWith(utf8Bom) ? utf8Bom.size() : 0;
     while (start < bytes.size()) {
-        const qsizetype newline = bytes.indexOf('\n', start);
-        const qsizetype end = newline < 0 ? bytes.size() : newline;
-        qsizetype contentEnd = end;
-        if (contentEnd > start && bytes[contentEnd - 1] == '\r')
-            --contentEnd;
-        const qsizetype next = newline < 0 ? bytes.size() : newline + 1;
-        lines.push_back(classify(bytes, {start, contentEnd}, next));
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < bytes.size())
+            next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+        lines.push_back(classify(bytes, {start, end}, next));
         start = next;
     }
     return lines;
@@ -126,7 +128,8 @@ bool sameName(const QByteArray &bytes, Span name, const QString &wanted)
     return gbk::decode(view(bytes, name)).trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
-// The file's bytes; empty when it does not exist, nothing when it exists but cannot be read.
+// The file's bytes; empty when it does not exist, nothing when it exists but cannot be read or
+// is too large. The buffer grows with what is read, so a small file costs a small buffer.
 std::optional<QByteArray> load(const QString &path)
 {
     QFile file(path);
@@ -134,12 +137,7 @@ std::optional<QByteArray> load(const QString &path)
         return QByteArray();
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    if (file.size() > maxFileBytes)
-        return std::nullopt;
-    QByteArray bytes = file.read(maxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileBytes)
-        return std::nullopt;
-    return bytes;
+    return safefile::readAtMost(file, maxFileBytes);
 }
 
 // Where the key is in the file: its line, or the section to add it to.
@@ -243,7 +241,7 @@ bool IniFile::write(const QString &section, const QString &key, const QString &v
         else
             bytes.append(lineEnd + keyLine + lineEnd);
     } else {
-        if (!bytes.isEmpty() && !bytes.endsWith('\n') && bytes != utf8Bom)
+        if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r') && bytes != utf8Bom)
             bytes.append(lineEnd);
         bytes.append('[' + gbk::encode(section.trimmed()) + ']' + lineEnd + keyLine + lineEnd);
     }

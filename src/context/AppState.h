@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "common/Secret.h"
 #include "db/RecordQuery.h"
 
 namespace quorvel {
@@ -26,14 +27,14 @@ struct AppState
     bool dbClosed = false;
 
     bool loginCancelled = false;
-    QString enteredPassword;
+    Secret enteredPassword;
 
     QString newSheetName;
-    QString newSheetPassword;
+    Secret newSheetPassword;
     QString newSheetDbPath;
 
     // The password the open connection was opened with; used to reconnect after a failed switch.
-    QString openPassword;
+    Secret openPassword;
 
     std::optional<RecordQuery> lastQuery;
     EditedCell editedCell;

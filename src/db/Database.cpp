@@ -334,36 +334,73 @@ QString Recordset::readText(int position) const
 
 // ---------------------------------------------------------------------------------------------
 
-sqlite3 *openKeyedConnection(const QString &path, const QString &password, int openFlags, QString *error)
+namespace {
+
+// Opens and keys one connection and reads the schema; the engine's result code of the read.
+int openAndCheck(const QByteArray &file, QByteArrayView key, int openFlags, bool olderSettings, sqlite3 **db)
 {
-    const auto fail = [error](sqlite3 *db, const QString &message) -> sqlite3 * {
-        if (error)
-            *error = message;
+    int rc = sqlite3_open_v2(file.constData(), db, openFlags, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (!key.isEmpty()) {
+        rc = sqlite3_key(*db, key.data(), static_cast<int>(key.size()));
+        if (rc != SQLITE_OK)
+            return rc;
+        // The engine would write its own lines about a wrong key to standard error; our log
+        // says what failed, in the engine's words, once. Set after the key, which resets it.
+        sqlite3_exec(*db, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
+        if (olderSettings) {
+            rc = sqlite3_exec(*db, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                return rc;
+        }
+    }
+    // The key is only checked when the first page is read: a wrong key, a damaged file and a
+    // foreign file all fail here.
+    return sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFlags, KeyedOpen *found)
+{
+    KeyedOpen local;
+    KeyedOpen &result = found ? *found : local;
+    result = KeyedOpen{};
+    const auto fail = [&result](sqlite3 *db, const QString &message) -> sqlite3 * {
+        result.error = message;
         if (db)
             sqlite3_close(db);
         return nullptr;
     };
     if (path.isEmpty())
         return fail(nullptr, QStringLiteral("no file named"));
-    // An absolute path never reads as a "file:" URI.
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(file.constData(), &db, openFlags, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(db, engineMessage(db));
-    if (!password.isEmpty()) {
-        QByteArray key = password.toUtf8();
-        rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-        key.fill('\0');
-        if (rc != SQLITE_OK)
-            return fail(db, engineMessage(db));
+    // The engine takes an empty file for an empty database, and would read a device without
+    // end: neither is a book, unless the file is being made.
+    const QFileInfo info(path);
+    if (!(openFlags & SQLITE_OPEN_CREATE) && info.exists() && (!info.isFile() || info.size() == 0)) {
+        result.noDatabase = true;
+        return fail(nullptr, QStringLiteral("not a database: the file is empty or not a regular file"));
     }
-    // The key is only checked when the first page is read: a wrong key, a damaged file and a
-    // foreign file all fail here.
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return fail(db, engineMessage(db));
-    return db;
+    // An absolute path never reads as a "file:" URI.
+    const QByteArray file = info.absoluteFilePath().toUtf8();
+    sqlite3 *db = nullptr;
+    int rc = openAndCheck(file, key, openFlags, false, &db);
+    if (rc == SQLITE_OK)
+        return db;
+    const QString message = engineMessage(db);
+    sqlite3_close(db);
+    db = nullptr;
+    // A book of an earlier version reads with its settings; a wrong password fails both ways.
+    if (rc == SQLITE_NOTADB && !key.isEmpty()) {
+        if (openAndCheck(file, key, openFlags, true, &db) == SQLITE_OK) {
+            result.format = CipherFormat::Version3;
+            return db;
+        }
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    return fail(nullptr, message);
 }
 
 QString quoteIdentifier(const QString &name)
@@ -380,14 +417,16 @@ Database::~Database()
     closeDatabase();
 }
 
-bool Database::openDatabase(const QString &path, const QString &password, OpenMode mode)
+bool Database::openDatabase(const QString &path, const Secret &password, OpenMode mode)
 {
     const bool readOnly = mode == OpenMode::ReadOnly;
-    QString error;
-    sqlite3 *db = openKeyedConnection(path, password, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &error);
+    KeyedOpen found;
+    sqlite3 *db =
+        openKeyedConnection(path, password.utf8(), readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &found);
+    m_noDatabase = found.noDatabase;
     if (!db) {
-        m_lastError = error;
-        qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << error;
+        m_lastError = found.error;
+        qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << found.error;
         return false;
     }
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
@@ -402,6 +441,7 @@ bool Database::openDatabase(const QString &path, const QString &password, OpenMo
     closeDatabase();
     m_db = db;
     m_path = path;
+    m_format = found.format;
     m_lastError.clear();
     return true;
 }

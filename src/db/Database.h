@@ -7,10 +7,16 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "common/Secret.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quorvel {
+
+// The encryption settings of a book: the current ones, or those of books made by this
+// program's versions built on SQLCipher 3 (which new versions move to the current ones).
+enum class CipherFormat { Current, Version3 };
 
 class Database;
 
@@ -93,12 +99,20 @@ public:
     // failure (missing file, wrong password, damaged or foreign file) the previous connection
     // stays as it was and nothing is left half-open. A read-only connection never writes to the
     // file; its statements that would change it fail.
-    [[nodiscard]] bool openDatabase(const QString &path, const QString &password, OpenMode mode = OpenMode::ReadWrite);
+    [[nodiscard]] bool openDatabase(const QString &path, const Secret &password, OpenMode mode = OpenMode::ReadWrite);
+    [[nodiscard]] bool openDatabase(const QString &path, const QString &password, OpenMode mode = OpenMode::ReadWrite)
+    {
+        return openDatabase(path, Secret(password), mode);
+    }
     // Closes the connection and every recordset; harmless when nothing is open. Recordset
     // pointers that callers still hold are dangling afterwards.
     void closeDatabase();
     bool isOpen() const { return m_db != nullptr; }
     const QString &path() const { return m_path; }
+    // How the open file is encrypted; an earlier version's books open in their old format.
+    CipherFormat cipherFormat() const { return m_format; }
+    // The last open failed because the file is empty or no regular file: no book at all.
+    bool lastOpenFoundNoDatabase() const { return m_noDatabase; }
 
     // The result positioned on its first row; nullptr when the text is empty, nothing is open,
     // the statement fails or maxOpenRecordsets are open already. The caller closes it.
@@ -144,6 +158,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
+    CipherFormat m_format = CipherFormat::Current;
+    bool m_noDatabase = false;
     int m_busyTimeoutMs = 5000;
     std::vector<std::unique_ptr<Recordset>> m_recordsets;
     // Statements that execute ran, kept prepared, the most recently used last: a batch that
@@ -156,9 +172,21 @@ private:
 // Writes a name into SQL text as a quoted identifier ("a""b").
 QString quoteIdentifier(const QString &name);
 
-// Opens a file as a connection of its own (sqlite3_open_v2 flags), keys it with the password
-// ("" = plain file) and reads its schema at once, so that a wrong key or a foreign file fails
-// here. nullptr on any failure, with the engine's message in *error. The caller closes it.
-sqlite3 *openKeyedConnection(const QString &path, const QString &password, int openFlags, QString *error = nullptr);
+// What the open of a keyed connection found.
+struct KeyedOpen
+{
+    CipherFormat format = CipherFormat::Current;
+    // The file is empty or no regular file, so it cannot be a book (only a file being created
+    // with SQLITE_OPEN_CREATE may be empty).
+    bool noDatabase = false;
+    QString error; // the engine's message on failure
+};
+
+// Opens a file as a connection of its own (sqlite3_open_v2 flags), keys it with the password's
+// UTF-8 bytes (empty = plain file) and reads its schema at once, so that a wrong key or a
+// foreign file fails here. A file that the current settings cannot read is tried with an
+// earlier version's settings before it counts as failed. nullptr on any failure. The caller
+// closes it.
+sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFlags, KeyedOpen *found = nullptr);
 
 } // namespace quorvel

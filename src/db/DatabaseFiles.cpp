@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "common/Logging.h"
+#include "common/SafeFile.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
 
@@ -43,12 +45,13 @@ bool failed(sqlite3 *db, const QString &what)
 }
 
 // Opens the file with the password, logging why it could not be opened.
-sqlite3 *openLogged(const QString &path, const QString &password, int flags)
+sqlite3 *openLogged(const QString &path, QByteArrayView key, int flags, KeyedOpen *found = nullptr)
 {
-    QString error;
-    sqlite3 *db = openKeyedConnection(path, password, flags, &error);
+    KeyedOpen local;
+    KeyedOpen &result = found ? *found : local;
+    sqlite3 *db = openKeyedConnection(path, key, flags, &result);
     if (!db)
-        qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << error;
+        qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << result.error;
     return db;
 }
 
@@ -113,13 +116,19 @@ private:
 };
 
 // Puts the finished file in place of the target in one step: the target is either the old file
-// or the new one, never a mixture.
+// or the new one, never a mixture. The folder is synced, so the new name survives a power cut.
 bool renameOver(const QString &source, const QString &target)
 {
     std::error_code error;
     std::filesystem::rename(QFileInfo(source).filesystemAbsoluteFilePath(),
                             QFileInfo(target).filesystemAbsoluteFilePath(), error);
-    return !error;
+    if (error) {
+        qCWarning(lcDb).noquote() << "cannot rename" << QDir::toNativeSeparators(source) << "-"
+                                  << QString::fromStdString(error.message());
+        return false;
+    }
+    safefile::syncFolderOf(target);
+    return true;
 }
 
 // In the order the tables were made; sqlite_sequence and the like belong to the engine.
@@ -138,7 +147,9 @@ QString databaseBaseName(const QString &path)
 bool listSheets(const QString &path, const QString &password, QStringList &sheets)
 {
     sheets.clear();
-    Connection connection(openLogged(path, password, SQLITE_OPEN_READONLY));
+    QByteArray key = password.toUtf8();
+    Connection connection(openLogged(path, key, SQLITE_OPEN_READONLY));
+    key.fill('\0');
     if (!connection.db)
         return false;
     sqlite3_stmt *statement = nullptr;
@@ -185,7 +196,9 @@ bool createDatabaseWithSheet(const QString &path, const QString &sheetName, cons
     if (!temporary.isValid())
         return false;
     {
-        Connection connection(openLogged(temporary.path(), password, SQLITE_OPEN_READWRITE));
+        QByteArray key = password.toUtf8();
+        Connection connection(openLogged(temporary.path(), key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+        key.fill('\0');
         if (!connection.db)
             return false;
         if (!run(connection.db, QStringLiteral("PRAGMA journal_mode=DELETE")) ||
@@ -202,8 +215,66 @@ bool createDatabaseWithSheet(const QString &path, const QString &sheetName, cons
     if (!QFile::rename(temporary.path(), path))
         return false;
     temporary.keep();
+    safefile::syncFolderOf(path);
     return true;
 }
+
+namespace {
+
+// Exports the open book into a new file beside it keyed with newKey in the current settings,
+// with the book's user_version. False, with the engine's words logged, on any failure.
+bool exportInto(sqlite3 *db, const QString &target, const QString &newPassword)
+{
+    // Path and key are bound: an empty key makes the copy a plain file.
+    if (!run(db, QStringLiteral("ATTACH DATABASE ?1 AS newdb KEY ?2"),
+             {QFileInfo(target).absoluteFilePath(), newPassword}))
+        return false;
+    sqlite3_stmt *statement = nullptr;
+    qint64 userVersion = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &statement, nullptr) != SQLITE_OK)
+        return failed(db, QStringLiteral("PRAGMA main.user_version"));
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        userVersion = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    // The export copies schema and rows but not user_version; a pragma takes no parameter,
+    // and the number is our own.
+    return run(db, QStringLiteral("SELECT sqlcipher_export('newdb')")) &&
+           run(db, QStringLiteral("PRAGMA newdb.user_version = %1").arg(userVersion)) &&
+           run(db, QStringLiteral("DETACH DATABASE newdb"));
+}
+
+// The new file opens with the key in the current settings and its pages are sound.
+bool opensSound(const QString &path, QByteArrayView key)
+{
+    KeyedOpen found;
+    Connection check(openLogged(path, key, SQLITE_OPEN_READONLY, &found));
+    if (!check.db || found.format != CipherFormat::Current)
+        return false;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(check.db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
+        return failed(check.db, QStringLiteral("PRAGMA quick_check"));
+    const bool sound = sqlite3_step(statement) == SQLITE_ROW &&
+                       QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))) == "ok";
+    sqlite3_finalize(statement);
+    if (!sound)
+        qCWarning(lcDb).noquote() << "the new file is not sound:" << QDir::toNativeSeparators(path);
+    return sound && check.close();
+}
+
+// A name beside the book for its copy in the old format, dated, never an existing file's.
+QString oldFormatCopyName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.completeBaseName() + QStringLiteral("-旧格式-") +
+                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate = info.dir().filePath(stem + suffix);
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = info.dir().filePath(stem + QStringLiteral("-%1").arg(n) + suffix);
+    return candidate;
+}
+
+} // namespace
 
 bool setDatabasePassword(const QString &path, const QString &oldPassword, const QString &newPassword)
 {
@@ -214,38 +285,64 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
     if (!temporary.isValid())
         return false;
     {
-        Connection connection(openLogged(path, oldPassword, SQLITE_OPEN_READWRITE));
-        if (!connection.db)
-            return false;
-        sqlite3 *db = connection.db;
-        // Path and key are bound: an empty key makes the copy a plain file.
-        if (!run(db, QStringLiteral("ATTACH DATABASE ?1 AS newdb KEY ?2"),
-                 {QFileInfo(temporary.path()).absoluteFilePath(), newPassword}))
-            return false;
-        sqlite3_stmt *statement = nullptr;
-        qint64 userVersion = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &statement, nullptr) != SQLITE_OK)
-            return failed(db, QStringLiteral("PRAGMA main.user_version"));
-        if (sqlite3_step(statement) == SQLITE_ROW)
-            userVersion = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-        // The export copies schema and rows but not user_version; a pragma takes no parameter,
-        // and the number is our own.
-        if (!run(db, QStringLiteral("SELECT sqlcipher_export('newdb')")) ||
-            !run(db, QStringLiteral("PRAGMA newdb.user_version = %1").arg(userVersion)) ||
-            !run(db, QStringLiteral("DETACH DATABASE newdb")) || !connection.close())
+        QByteArray key = oldPassword.toUtf8();
+        Connection connection(openLogged(path, key, SQLITE_OPEN_READWRITE));
+        key.fill('\0');
+        if (!connection.db || !exportInto(connection.db, temporary.path(), newPassword) || !connection.close())
             return false;
     }
     // The copy must open with the new password before it may replace anything.
-    {
-        Connection check(openLogged(temporary.path(), newPassword, SQLITE_OPEN_READONLY));
-        if (!check.db || !check.close())
-            return false;
-    }
+    QByteArray newKey = newPassword.toUtf8();
+    const bool sound = opensSound(temporary.path(), newKey);
+    newKey.fill('\0');
+    if (!sound)
+        return false;
     QFile::setPermissions(temporary.path(), original.permissions());
     if (!renameOver(temporary.path(), path))
         return false;
     temporary.keep();
+    return true;
+}
+
+bool upgradeCipherFormat(const QString &path, const Secret &password, QString *keptCopy)
+{
+    const QFileInfo original(path);
+    if (path.isEmpty() || !original.isFile())
+        return false;
+    TemporaryBeside temporary(path);
+    if (!temporary.isValid())
+        return false;
+    {
+        KeyedOpen found;
+        Connection connection(openLogged(path, password.utf8(), SQLITE_OPEN_READWRITE, &found));
+        if (!connection.db || found.format != CipherFormat::Version3)
+            return false;
+        QString newPassword = password.toString();
+        const bool exported = exportInto(connection.db, temporary.path(), newPassword);
+        wipe(newPassword);
+        if (!exported || !connection.close())
+            return false;
+    }
+    if (!opensSound(temporary.path(), password.utf8()))
+        return false;
+    // The book in its old format stays beside it under a dated name: a second name for the
+    // same file first, so that at every moment one of the names holds the whole book.
+    const QString kept = oldFormatCopyName(path);
+    std::error_code linkError;
+    std::filesystem::create_hard_link(original.filesystemAbsoluteFilePath(),
+                                      QFileInfo(kept).filesystemAbsoluteFilePath(), linkError);
+    if (linkError && !safefile::copyOver(path, kept))
+        return false;
+    QFile::setPermissions(temporary.path(), original.permissions());
+    if (!renameOver(temporary.path(), path)) {
+        QFile::remove(kept);
+        return false;
+    }
+    temporary.keep();
+    if (keptCopy)
+        *keptCopy = kept;
+    qCInfo(lcDb).noquote() << "moved" << QDir::toNativeSeparators(path)
+                           << "to the current encryption settings; the old file is" << QDir::toNativeSeparators(kept);
     return true;
 }
 

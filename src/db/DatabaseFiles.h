@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/Secret.h"
+
 namespace quorvel {
 
 class Database;
@@ -27,6 +29,12 @@ bool createDatabaseWithSheet(const QString &path, const QString &sheetName, cons
 // Sets, changes or removes the password of a closed database file: exported into a new file
 // with the new key, which then replaces the old one. A failure leaves the old file as it was.
 bool setDatabasePassword(const QString &path, const QString &oldPassword, const QString &newPassword);
+
+// Moves a book made with an earlier version's encryption settings to the current ones: exported
+// into a new file beside it, checked, and renamed into place; the old file stays beside it
+// under a dated name, given in *keptCopy. False, with the book as it was, on any failure or
+// when the book is in the current settings already.
+[[nodiscard]] bool upgradeCipherFormat(const QString &path, const Secret &password, QString *keptCopy);
 
 } // namespace dbfiles
 } // namespace quorvel

@@ -511,6 +511,28 @@ void GridModel::mergeCells(const CellRange &range)
     Q_EMIT layoutChanged();
 }
 
+bool GridModel::setMerges(std::vector<CellRange> merges)
+{
+    const auto columns = static_cast<size_t>(columnCount());
+    std::vector<bool> covered(static_cast<size_t>(rowCount()) * columns);
+    for (const CellRange &m : merges) {
+        const auto clipped = clippedRange(m);
+        if (!clipped || *clipped != m || isSingleCell(m))
+            return false;
+        for (int row = m.startRow; row <= m.endRow; ++row) {
+            for (int column = m.startColumn; column <= m.endColumn; ++column) {
+                const size_t cell = static_cast<size_t>(row) * columns + static_cast<size_t>(column);
+                if (covered[cell])
+                    return false;
+                covered[cell] = true;
+            }
+        }
+    }
+    m_merges = std::move(merges);
+    Q_EMIT layoutChanged();
+    return true;
+}
+
 void GridModel::splitCell(int row, int column)
 {
     const auto covering = std::find_if(m_merges.begin(), m_merges.end(),

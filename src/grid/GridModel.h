@@ -102,6 +102,10 @@ public:
 
     // A range with a negative or reversed corner is ignored; others are clipped to the grid.
     void mergeCells(const CellRange &range);
+    // Replaces every merge at once, in time linear in the merges and the cells they cover.
+    // False, and the merges unchanged, when one is a single cell, reaches outside the grid or
+    // overlaps another.
+    [[nodiscard]] bool setMerges(std::vector<CellRange> merges);
     void splitCell(int row, int column);
     // The merge that covers the cell, if any.
     std::optional<CellRange> mergeAt(int row, int column) const;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include "grid/GridModel.h"
@@ -849,6 +850,8 @@ bool readTable(TableDocument &doc, GridModel &table, QString *error)
 
     if (!doc.hasMerges)
         return setError(error, damaged());
+    std::vector<CellRange> merges;
+    merges.reserve(doc.merges.size());
     for (const auto &corners : doc.merges) {
         if (corners.size() != 4)
             return setError(error, damaged());
@@ -858,13 +861,11 @@ bool readTable(TableDocument &doc, GridModel &table, QString *error)
         const auto endColumn = wholeNumber(corners[3], startColumn.value_or(0), *columns - 1);
         if (!startRow || !startColumn || !endRow || !endColumn)
             return setError(error, damaged());
-        const CellRange merge{int(*startRow), int(*startColumn), int(*endRow), int(*endColumn)};
-        const size_t before = table.merges().size();
-        table.mergeCells(merge);
-        // A merge of one cell, or one overlapping an earlier merge, is not something we write.
-        if (table.merges().size() != before + 1)
-            return setError(error, damaged());
+        merges.push_back({int(*startRow), int(*startColumn), int(*endRow), int(*endColumn)});
     }
+    // A merge of one cell, or one overlapping another, is not something we write.
+    if (!table.setMerges(std::move(merges)))
+        return setError(error, damaged());
     return true;
 }
 
@@ -880,12 +881,16 @@ bool saveToFile(const GridModel &grid, const QString &path, QString *error)
 
 bool loadFromFile(GridModel &grid, const QString &path, QString *error)
 {
+    // A device or a pipe is never a table file, and could be read without end.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        return setError(error, notATableFile());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return setError(error, file.errorString());
-    if (file.size() > maxFileBytes)
-        return setError(error, notATableFile());
-    const QByteArray bytes = file.readAll();
+    const std::optional<QByteArray> read = safefile::readAtMost(file, maxFileBytes);
+    if (!read)
+        return setError(error, file.error() != QFileDevice::NoError ? file.errorString() : notATableFile());
+    const QByteArray bytes = *read;
     file.close();
 
     // Text that is not UTF-8 is no JSON.

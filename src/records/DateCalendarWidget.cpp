@@ -14,10 +14,7 @@ constexpr int shownRows = 7;
 
 } // namespace
 
-DateCalendarWidget::DateCalendarWidget(QWidget *parent)
-    : QCalendarWidget(parent)
-{
-}
+DateCalendarWidget::DateCalendarWidget(QWidget *parent) : QCalendarWidget(parent) {}
 
 int DateCalendarWidget::missingHeight() const
 {

@@ -1,5 +1,8 @@
 #include "sheets/Backups.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -91,7 +94,7 @@ void restoreBackup(AppContext &ctx, BackupKind kind)
     }
 
     const QString previousPath = state.dbPath;
-    const QString previousPassword = state.openPassword;
+    const Secret previousPassword = state.openPassword;
     const bool wasOpen = ctx.db.isOpen();
     ctx.db.closeDatabase();
 
@@ -105,19 +108,17 @@ void restoreBackup(AppContext &ctx, BackupKind kind)
     }
 
     const IniFile ini = ctx.ini();
-    QStringList candidates{previousPassword,
-                           PasswordMemory(ini, ctx.credentials).recall(dbfiles::databaseBaseName(target)),
-                           config::read(ini, config::defaultPassword)};
-    candidates.removeDuplicates();
+    const Secret candidates[] = {previousPassword,
+                                 Secret(PasswordMemory(ini, ctx.credentials).recall(dbfiles::databaseBaseName(target))),
+                                 Secret(config::read(ini, config::defaultPassword))};
     bool opened = false;
-    for (const QString &password : candidates) {
-        if (sheets::openCurrent(ctx, target, password)) {
-            opened = true;
-            break;
-        }
+    for (std::size_t i = 0; i < std::size(candidates) && !opened; ++i) {
+        // A password already tried is not tried again.
+        if (std::find(std::begin(candidates), std::begin(candidates) + i, candidates[i]) == std::begin(candidates) + i)
+            opened = sheets::openCurrent(ctx, target, candidates[i]);
     }
     if (!opened)
-        ctx.prompter.inform(QStringLiteral("打开考勤数据库失败"), MessageIcon::Warning);
+        ctx.prompter.inform(sheets::openFailedMessage(ctx.db), MessageIcon::Warning);
     recordview::refreshRecords(ctx);
     state.dbPath = target;
 }

@@ -106,7 +106,8 @@ void NewSheetWindow::confirm()
         return;
     }
     m_state.newSheetName = name;
-    m_state.newSheetPassword = m_password->text();
+    QString typed = m_password->text();
+    m_state.newSheetPassword = Secret::takeFrom(typed);
     m_state.newSheetDbPath = m_dbPath->text();
     accept();
 }

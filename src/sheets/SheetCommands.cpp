@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -36,12 +37,27 @@ RecordQuery wholeSheet(const QString &name)
 
 } // namespace
 
-bool openCurrent(AppContext &ctx, const QString &path, const QString &password)
+bool openCurrent(AppContext &ctx, const QString &path, const Secret &password)
 {
     if (!ctx.db.openDatabase(path, password))
         return false;
+    if (ctx.db.cipherFormat() == CipherFormat::Version3) {
+        ctx.db.closeDatabase();
+        QString kept;
+        if (dbfiles::upgradeCipherFormat(path, password, &kept))
+            ctx.prompter.inform(QStringLiteral("考勤数据库已改用新的加密格式。原来的文件保留为：%1")
+                                    .arg(QDir::toNativeSeparators(kept)),
+                                MessageIcon::Information);
+        if (!ctx.db.openDatabase(path, password))
+            return false;
+    }
     ctx.state.openPassword = password;
     return true;
+}
+
+QString openFailedMessage(const Database &db)
+{
+    return db.lastOpenFoundNoDatabase() ? QStringLiteral("不是考勤数据库") : QStringLiteral("打开考勤数据库失败");
 }
 
 std::optional<QStringList> sheetsOf(AppContext &ctx, const QString &path, const QString &password)
@@ -60,7 +76,7 @@ QStringList listCurrentSheets(AppContext &ctx)
     const QString remembered = rememberedPassword(ctx, path);
     // After "关闭数据库" the current file is connected again with its remembered password.
     if (!ctx.db.isOpen())
-        static_cast<void>(openCurrent(ctx, path, remembered));
+        static_cast<void>(openCurrent(ctx, path, Secret(remembered)));
     return sheetsOf(ctx, path, remembered).value_or(QStringList());
 }
 
@@ -92,7 +108,7 @@ void newSheet(AppContext &ctx)
         return;
     const QString path = state.newSheetDbPath;
     const QString name = state.newSheetName;
-    const QString password = state.newSheetPassword;
+    const QString password = state.newSheetPassword.toString();
     const auto failed = [&ctx] { ctx.prompter.inform(QStringLiteral("创建新考勤表失败"), MessageIcon::Error); };
 
     if (QFileInfo::exists(path)) {
@@ -111,7 +127,7 @@ void newSheet(AppContext &ctx)
             return;
         }
         // A name that differs only in letter case is refused by the engine here.
-        if (!createSheet(path, name, password, false) || !openCurrent(ctx, path, password)) {
+        if (!createSheet(path, name, password, false) || !openCurrent(ctx, path, state.newSheetPassword)) {
             failed();
             return;
         }
@@ -120,7 +136,7 @@ void newSheet(AppContext &ctx)
             ctx.prompter.inform(QStringLiteral("创建新数据库失败！"), MessageIcon::Error);
             return;
         }
-        if (!openCurrent(ctx, path, password)) {
+        if (!openCurrent(ctx, path, state.newSheetPassword)) {
             failed();
             return;
         }

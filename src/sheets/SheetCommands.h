@@ -5,15 +5,25 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/Secret.h"
+
 namespace quorvel {
 
 struct AppContext;
+class Database;
 
 namespace sheets {
 
 // Opens the current database (dbPath) with the password and remembers which password the
-// connection has, for reconnecting later. True when connected.
-bool openCurrent(AppContext &ctx, const QString &path, const QString &password);
+// connection has, for reconnecting later. True when connected. A book in an earlier version's
+// encryption settings is moved to the current ones first, its old file kept beside it, and the
+// user is told once; a move that fails leaves it as it was and it opens in its old settings.
+bool openCurrent(AppContext &ctx, const QString &path, const Secret &password);
+
+// What the user is told when a book does not open: "不是考勤数据库" for an empty file or one
+// that is no regular file, "打开考勤数据库失败" otherwise (a wrong password looks the same as a
+// damaged or foreign file to the engine).
+QString openFailedMessage(const Database &db);
 
 // The sheets of a database file: the open one through its connection (never closed for it),
 // another one opened with the password. Empty when the file cannot be opened or read.

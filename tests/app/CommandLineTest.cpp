@@ -1,4 +1,6 @@
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "Workspace.h"
+#include "app/CommandLine.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "db/SheetSchema.h"
@@ -117,6 +120,29 @@ TEST_F(CommandLine, WagesPrintsTheTableTheGridShows)
     EXPECT_EQ(readAll(ws.state.iniPath), iniBefore);
 }
 
+// The password line is read up to its end or 4 KiB, whichever comes first; CRLF or LF ends it.
+TEST(PasswordLine, IsReadToItsEndOrRefusedPastFourKilobytes)
+{
+    const std::string longest(cli::maxPasswordLineBytes, 'p');
+    struct Case
+    {
+        std::string input;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"pw\nrest", QStringLiteral("pw")},
+        {"密码\r\n", QStringLiteral("密码")},
+        {"", QString()},
+        {longest + "\n", QString::fromStdString(longest)},
+        {longest, QString::fromStdString(longest)},
+        {longest + "p\n", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        std::istringstream in(c.input);
+        EXPECT_EQ(cli::readPasswordLine(in), c.expected) << c.input.size() << " bytes";
+    }
+}
+
 struct ErrorCase
 {
     const char *name;
@@ -154,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineErrors,
     testing::Values(
         ErrorCase{"wrongPassword", {QStringLiteral("sheets")}, "wrong", QStringLiteral("wrong password")},
+        ErrorCase{"passwordLineTooLong",
+                  {QStringLiteral("sheets")},
+                  QByteArray(5000, 'p'),
+                  QStringLiteral("longer than 4096 bytes")},
         ErrorCase{"missingSheet",
                   {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("九月")},
                   "pw",

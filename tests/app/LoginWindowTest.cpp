@@ -28,7 +28,7 @@ protected:
         m_state.iniPath = QDir(m_dir.path()).filePath(QStringLiteral("kqbpz.ini"));
         m_state.dbPath = QDir(m_dir.path()).filePath(QStringLiteral("ygkqsj.mdb"));
         // Whatever a previous prompt left behind.
-        m_state.enteredPassword = QStringLiteral("stale");
+        m_state.enteredPassword = Secret(QStringLiteral("stale"));
         m_state.loginCancelled = false;
     }
 
@@ -63,7 +63,7 @@ TEST_F(LoginWindowTest, FirstPromptIsEmptyAndUnticked)
     EXPECT_FALSE(rememberBox(w)->isChecked());
     EXPECT_TRUE(rememberBox(w)->isEnabled());
     EXPECT_TRUE(m_state.loginCancelled);
-    EXPECT_EQ(m_state.enteredPassword, QString());
+    EXPECT_EQ(m_state.enteredPassword.toString(), QString());
 }
 
 struct ConfirmCase
@@ -99,7 +99,7 @@ TEST_P(LoginWindowConfirm, HandsOverThePasswordAndRemembersAsTicked)
     }
 
     EXPECT_FALSE(m_state.loginCancelled);
-    EXPECT_EQ(m_state.enteredPassword, c.typed);
+    EXPECT_EQ(m_state.enteredPassword.toString(), c.typed);
     // The key stays in the file even when nothing is remembered.
     EXPECT_NE(rawEntry(), QStringLiteral("<missing>"));
 
@@ -134,7 +134,7 @@ TEST_F(LoginWindowTest, CancelOrTitleBarHandsOverNothing)
 
         EXPECT_FALSE(w.isVisible());
         EXPECT_TRUE(m_state.loginCancelled);
-        EXPECT_EQ(m_state.enteredPassword, QString());
+        EXPECT_EQ(m_state.enteredPassword.toString(), QString());
         EXPECT_EQ(m_memory.recall(QStringLiteral("ygkqsj")), QStringLiteral("old"));
     }
 }
@@ -152,7 +152,7 @@ TEST_F(LoginWindowTest, WithoutACredentialStoreRememberingIsDisabled)
 
     passwordBox(w)->setText(QStringLiteral("s3cret"));
     click(w, QStringLiteral("按钮_登陆"));
-    EXPECT_EQ(m_state.enteredPassword, QStringLiteral("s3cret"));
+    EXPECT_EQ(m_state.enteredPassword.toString(), QStringLiteral("s3cret"));
     EXPECT_FALSE(test::readAll(m_ini.path()).contains("s3cret"));
 }
 

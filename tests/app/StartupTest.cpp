@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "Workspace.h"
@@ -8,6 +10,7 @@
 #include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "db/Database.h"
 #include "db/RecordQuery.h"
 
 using namespace quorvel;
@@ -111,6 +114,48 @@ TEST_F(StartupTest, WrongPasswordReportsAndRunsWithoutDatabase)
     EXPECT_FALSE(ws.db.isOpen());
     EXPECT_EQ(ws.shell.caption(), QStringLiteral("Quorvel——一车间"));
     EXPECT_EQ(ws.grid.getCell(0, 1), QStringLiteral("姓名"));
+}
+
+// An empty file where the book should be is called what it is, and nothing is written to it.
+TEST_F(StartupTest, AnEmptyBookFileIsNoBook)
+{
+    ASSERT_TRUE(writeAll(ws.state.dbPath, QByteArray()));
+    ws.modals.logins.push_back({false, QStringLiteral("pw")});
+
+    EXPECT_EQ(runStartup(ws.ctx, ws.dir.path()), StartupOutcome::DatabaseFailed);
+
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("不是考勤数据库")});
+    EXPECT_EQ(readAll(ws.state.dbPath), QByteArray());
+}
+
+// A book of an earlier version opens, moves to the current encryption settings once (saying
+// where the old file is), and shows its records; what an interrupted save left is gone.
+TEST_F(StartupTest, AnEarlierVersionsBookIsMovedOnceAndShown)
+{
+    ASSERT_TRUE(
+        makeOldFormatBook(ws.state.dbPath, QStringLiteral("pw"), QStringLiteral("一车间"), QStringLiteral("甲")));
+    ASSERT_TRUE(config::write(IniFile(ws.state.iniPath), config::currentSheet, QStringLiteral("一车间")));
+    const QString leftover = ws.path(QStringLiteral("ygkqsj.mdb.Ab12Cd.tmp"));
+    QFile half(leftover);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(half.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    half.close();
+    clock::setNow(QDateTime(QDate(2026, 1, 10), QTime(9, 0)));
+    ws.modals.logins.push_back({false, QStringLiteral("pw")});
+
+    EXPECT_EQ(runStartup(ws.ctx, ws.dir.path()), StartupOutcome::Running);
+
+    ASSERT_EQ(ws.prompter.texts().size(), 1);
+    EXPECT_TRUE(ws.prompter.texts()[0].startsWith(QStringLiteral("考勤数据库已改用新的加密格式。原来的文件保留为：")));
+    EXPECT_EQ(ws.db.cipherFormat(), CipherFormat::Current);
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("甲")});
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+
+    ws.db.closeDatabase();
+    ws.prompter.messages.clear();
+    ws.modals.logins.push_back({false, QStringLiteral("pw")});
+    EXPECT_EQ(runStartup(ws.ctx, ws.dir.path()), StartupOutcome::Running);
+    EXPECT_TRUE(ws.prompter.texts().isEmpty());
 }
 
 TEST_F(StartupTest, CancelledPromptEndsAtOnce)

@@ -9,13 +9,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QStyle>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -238,8 +238,8 @@ TEST_F(WindowLayout, DateCalendarShowsEveryWeek)
         const int rows = weeks->model()->rowCount();
         const int lastRowBottom = weeks->rowViewportPosition(rows - 1) + weeks->rowHeight(rows - 1);
         EXPECT_LE(lastRowBottom, weeks->viewport()->height())
-            << "skin " << skin << ": the last week ends at " << lastRowBottom << " of a "
-            << weeks->viewport()->height() << " high calendar";
+            << "skin " << skin << ": the last week ends at " << lastRowBottom << " of a " << weeks->viewport()->height()
+            << " high calendar";
     }
     QApplication::setStyle(savedStyle);
     QApplication::setPalette(savedPalette);

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,3 +79,30 @@ TEST_F(SafeFile, FailedCopyLeavesTheTargetAsItWas)
 }
 
 } // namespace
+
+// What interrupted saves left is removed once it is old enough; a user's files, and another
+// running copy's fresh temporaries, stay.
+TEST_F(SafeFile, LeftoversOfInterruptedSavesAreRemoved)
+{
+    const QStringList leftovers{
+        QStringLiteral("ygkqsj.mdb.Ab12Cd.tmp"), QStringLiteral("ygkqsj.mdb.Ab12Cd.tmp-journal"),
+        QStringLiteral("车间.mdb.x9Y8z7.tmp"),   QStringLiteral("kqbpz.ini.QwErTy"),
+        QStringLiteral("BFqd.bak.a1b2c3"),       QStringLiteral("ygkqsj.mdb.zzZZ99")};
+    const QStringList kept{QStringLiteral("ygkqsj.mdb"),       QStringLiteral("kqbpz.ini"),
+                           QStringLiteral("BFqd.bak"),         QStringLiteral("ygkqsj.mdb.backup.copy"),
+                           QStringLiteral("notes.txt.Ab12Cd"), QStringLiteral("ygkqsj.mdb.Ab12Cd.tmp.old"),
+                           QStringLiteral("quorvel.log")};
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &name : leftovers + kept) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(test::writeAll(path(QStringLiteral("kqbpz.ini.Fresh1")), "being written"));
+
+    EXPECT_EQ(safefile::removeLeftovers(dir.path(), 600), leftovers.size());
+    QStringList expected = kept;
+    expected << QStringLiteral("kqbpz.ini.Fresh1");
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+}

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <new>
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,59 @@ TEST_F(IniFileTest, KeepsLineEndsAsTheyAre)
     ASSERT_TRUE(ini().write(QStringLiteral("a"), QStringLiteral("z"), QStringLiteral("3")));
     EXPECT_EQ(bytes(), "[a]\nx=one\ny=2\r\nz=3\r\n");
 }
+
+// Files written elsewhere end their lines in LF, CRLF or a bare CR, with or without a last line
+// end; a key added or changed reads back, and no other key is lost or glued to another line.
+TEST_F(IniFileTest, ReaderAndWriterAgreeOnEveryLineEnd)
+{
+    for (const QByteArray &ending : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        for (const bool lastLineEnded : {true, false}) {
+            QByteArray content = "[a]" + ending + "x=1" + ending + "y=2";
+            if (lastLineEnded)
+                content += ending;
+            writeBytes(content);
+            const std::string name = ending.toHex().toStdString() + (lastLineEnded ? " ended" : " open");
+            ASSERT_TRUE(ini().write(QStringLiteral("a"), QStringLiteral("z"), QStringLiteral("3"))) << name;
+            ASSERT_TRUE(ini().write(QStringLiteral("a"), QStringLiteral("y"), QStringLiteral("two"))) << name;
+            ASSERT_TRUE(ini().write(QStringLiteral("b"), QStringLiteral("w"), QStringLiteral("4"))) << name;
+            EXPECT_EQ(ini().read(QStringLiteral("a"), QStringLiteral("x")), u"1") << name;
+            EXPECT_EQ(ini().read(QStringLiteral("a"), QStringLiteral("y")), u"two") << name;
+            EXPECT_EQ(ini().read(QStringLiteral("a"), QStringLiteral("z")), u"3") << name;
+            EXPECT_EQ(ini().read(QStringLiteral("b"), QStringLiteral("w")), u"4") << name;
+        }
+    }
+}
+
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
+// A read costs about what the file holds: with room for 32 MiB more, reading a small file works.
+TEST_F(IniFileTest, ReadingASmallFileNeedsLittleMemory)
+{
+    writeBytes(gbkFixture);
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    rlim_t used = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            used = line.mid(7).trimmed().split(' ').first().toULongLong() * 1024;
+    }
+    ASSERT_GT(used, 0U);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = used + 32 * 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    QString value;
+    bool threw = false;
+    try {
+        value = ini().read(QStringLiteral("PeiZhi"), QStringLiteral("Pifu"));
+    } catch (const std::bad_alloc &) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(value, u"7");
+}
+#endif
 
 TEST_F(IniFileTest, RefusesWhatWouldAddOrLoseLines)
 {

@@ -77,12 +77,13 @@ TEST(DatabaseFilesTest, ListsSheetsInTheOrderTheyWereMade)
     EXPECT_TRUE(sheets.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.mdb"))));
 
-    // An empty file is an empty database.
+    // An empty file is no book, with or without a password.
     const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
     ASSERT_TRUE(test::writeAll(empty, QByteArray()));
     sheets = QStringList{QStringLiteral("stale")};
-    EXPECT_TRUE(dbfiles::listSheets(empty, QString(), sheets));
+    EXPECT_FALSE(dbfiles::listSheets(empty, QString(), sheets));
     EXPECT_TRUE(sheets.isEmpty());
+    EXPECT_EQ(test::readAll(empty), QByteArray());
 }
 
 TEST(DatabaseFilesTest, NewDatabaseHoldsOneSheetUnderItsPassword)
@@ -199,4 +200,69 @@ TEST(DatabaseFilesTest, FailedPasswordChangeLeavesTheFileAsItWas)
         dbfiles::setDatabasePassword(dir.filePath(QStringLiteral("missing.mdb")), QString(), QStringLiteral("new")));
     EXPECT_EQ(test::readAll(path), before);
     EXPECT_EQ(entries(dir), QStringList{QStringLiteral("ygkqsj.mdb")});
+}
+
+// A book of an earlier version opens in its own settings, moves to the current ones with its
+// records and user_version, and its old file stays beside it, still readable the old way.
+TEST(DatabaseFilesTest, AnEarlierVersionsBookIsMovedToTheCurrentSettingsAndKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(test::makeOldFormatBook(path, QStringLiteral("旧密码"), QStringLiteral("表"), QStringLiteral("王五")));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    Database db;
+    EXPECT_FALSE(db.openDatabase(path, QStringLiteral("wrong")));
+    ASSERT_TRUE(db.openDatabase(path, QStringLiteral("旧密码")));
+    EXPECT_EQ(db.cipherFormat(), CipherFormat::Version3);
+    db.closeDatabase();
+
+    QString kept;
+    ASSERT_TRUE(dbfiles::upgradeCipherFormat(path, Secret(QStringLiteral("旧密码")), &kept));
+    EXPECT_EQ(entries(dir), (QStringList{QFileInfo(kept).fileName(), QStringLiteral("ygkqsj.mdb")}));
+    EXPECT_TRUE(QFileInfo(kept).fileName().startsWith(QStringLiteral("ygkqsj-旧格式-")));
+    EXPECT_EQ(QFileInfo(path).permissions(), QFileInfo(kept).permissions());
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
+
+    ASSERT_TRUE(db.openDatabase(path, QStringLiteral("旧密码")));
+    EXPECT_EQ(db.cipherFormat(), CipherFormat::Current);
+    Recordset *rs = db.query(QStringLiteral("PRAGMA user_version"));
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->readField(1).integer, 7);
+    db.closeRecordset(rs);
+    db.closeDatabase();
+    EXPECT_EQ(namesIn(path, QStringLiteral("旧密码")), (QStringList{QStringLiteral("王五/8")}));
+
+    ASSERT_TRUE(db.openDatabase(kept, QStringLiteral("旧密码"), Database::OpenMode::ReadOnly));
+    EXPECT_EQ(db.cipherFormat(), CipherFormat::Version3);
+    db.closeDatabase();
+
+    // A current book, or a wrong password, is left alone.
+    EXPECT_FALSE(dbfiles::upgradeCipherFormat(path, Secret(QStringLiteral("旧密码")), &kept));
+    EXPECT_FALSE(dbfiles::upgradeCipherFormat(kept, Secret(QStringLiteral("wrong")), &kept));
+    EXPECT_EQ(entries(dir).size(), 2);
+}
+
+// An empty file, or a device, is no book: it does not "open" with any password, and nothing
+// is written to it. A new book is still made from an empty temporary file.
+TEST(DatabaseFilesTest, AnEmptyFileOrADeviceIsNoBook)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
+    ASSERT_TRUE(test::writeAll(empty, QByteArray()));
+    for (const QString &path : {empty, QStringLiteral("/dev/zero")}) {
+        for (const QString &password : {QString(), QStringLiteral("any")}) {
+            Database db;
+            EXPECT_FALSE(db.openDatabase(path, password)) << path.toStdString();
+            EXPECT_TRUE(db.lastOpenFoundNoDatabase()) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(test::readAll(empty), QByteArray());
+
+    Database db;
+    EXPECT_FALSE(db.openDatabase(dir.filePath(QStringLiteral("missing.mdb")), QString()));
+    EXPECT_FALSE(db.lastOpenFoundNoDatabase());
+    const QString made = dir.filePath(QStringLiteral("new.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(made, QStringLiteral("表"), QStringLiteral("pw")));
+    EXPECT_TRUE(db.openDatabase(made, QStringLiteral("pw")));
 }

@@ -29,11 +29,11 @@ QString makeFile(const QTemporaryDir &dir, const QString &fileName, const QStrin
         const QByteArray key = password.toUtf8();
         EXPECT_EQ(sqlite3_key(raw, key.constData(), static_cast<int>(key.size())), SQLITE_OK);
     }
+    EXPECT_EQ(sqlite3_exec(raw, "CREATE TABLE t (id INTEGER, name VARCHAR(20))", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
 
     Database db;
     EXPECT_TRUE(db.openDatabase(path, password)) << db.lastError().toStdString();
-    EXPECT_TRUE(db.execute(QStringLiteral("CREATE TABLE t (id INTEGER, name VARCHAR(20))")));
     for (int i = 0; i < names.size(); ++i)
         EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {i + 1, names[i]}));
     return path;

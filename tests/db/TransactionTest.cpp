@@ -1,7 +1,8 @@
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "db/Database.h"
 #include "db/Transaction.h"
@@ -15,12 +16,14 @@ class TransactionTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // An empty file is an empty database.
-        QFile file(dir.filePath(QStringLiteral("t.db")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.close();
-        ASSERT_TRUE(db.openDatabase(file.fileName(), QString()));
-        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE t (v INTEGER CHECK (v < 10))")));
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        const int created = sqlite3_exec(raw, "CREATE TABLE t (v INTEGER CHECK (v < 10))", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        ASSERT_EQ(created, SQLITE_OK);
+        ASSERT_TRUE(db.openDatabase(path, QString()));
     }
 
     QList<qint64> values()

@@ -127,6 +127,41 @@ TEST(TableFileTest, AFileLargerThanAnyTableIsRefusedUnread)
     EXPECT_EQ(grid.getCell(0, 0), QStringLiteral("keep"));
 }
 
+// A table with tens of thousands of merges (a month sheet formatted by hand) loads whole; the
+// merges are checked against each other in one pass over the cells they cover.
+TEST(TableFileTest, ManyMergesComeBackInTheirOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("merges.kqb"));
+    GridModel saved;
+    saved.setRowCount(400);
+    saved.setColumnCount(200);
+    std::vector<CellRange> merges;
+    for (int row = 0; row < 400; ++row) {
+        for (int column = 0; column + 1 < 200; column += 2)
+            merges.push_back({row, column, row, column + 1});
+    }
+    ASSERT_TRUE(saved.setMerges(merges));
+    QString error;
+    ASSERT_TRUE(tablefile::saveToFile(saved, path, &error)) << error.toStdString();
+
+    GridModel loaded;
+    ASSERT_TRUE(tablefile::loadFromFile(loaded, path, &error)) << error.toStdString();
+    EXPECT_EQ(loaded.merges(), merges);
+    EXPECT_EQ(loaded.merges().size(), 40'000U);
+}
+
+// A device without end is no table file, and reading it stops at the size limit.
+TEST(TableFileTest, ADeviceWithoutEndIsRefused)
+{
+    GridModel grid;
+    grid.setCell(0, 0, QStringLiteral("keep"));
+    QString error;
+    EXPECT_FALSE(tablefile::loadFromFile(grid, QStringLiteral("/dev/zero"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(grid.getCell(0, 0), QStringLiteral("keep"));
+}
+
 TEST(TableFileTest, TextsComeBackExactly)
 {
     QTemporaryDir dir;
@@ -350,6 +385,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QByteArray &good) {
                        return withValue(good, QStringLiteral("merges"),
                                         QJsonArray{QJsonArray{0, 0, 1, 1}, QJsonArray{1, 1, 2, 2}});
+                   }},
+        BrokenCase{"mergeOfOneCell",
+                   [](const QByteArray &good) {
+                       return withValue(good, QStringLiteral("merges"), QJsonArray{QJsonArray{1, 1, 1, 1}});
+                   }},
+        BrokenCase{"overlapBetweenFirstAndLastMerge",
+                   [](const QByteArray &good) {
+                       return withValue(
+                           good, QStringLiteral("merges"),
+                           QJsonArray{QJsonArray{0, 0, 1, 0}, QJsonArray{2, 1, 3, 1}, QJsonArray{1, 0, 2, 0}});
                    }},
         BrokenCase{"colourNegative",
                    [](const QByteArray &good) {

@@ -26,7 +26,7 @@ protected:
         clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9)));
         ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw"),
                                     {{QStringLiteral("甲"), 2026, 1, 1, 8}}));
-        ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QStringLiteral("pw")));
+        ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, Secret(QStringLiteral("pw"))));
         ws.state.sheetName = QStringLiteral("表");
         ws.state.lastQuery = RecordQuery{QStringLiteral("表"), {}};
     }
@@ -86,7 +86,7 @@ TEST_F(Backups, RestoringFromAnotherDatabaseSwitchesToTheDefaultFile)
 {
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("far.mdb"), QStringLiteral("表"), QStringLiteral("far"),
                                 {{QStringLiteral("远"), 2026, 2, 2, 8}}));
-    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.path(QStringLiteral("far.mdb")), QStringLiteral("far")));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.path(QStringLiteral("far.mdb")), Secret(QStringLiteral("far"))));
     ws.state.dbPath = ws.path(QStringLiteral("far.mdb"));
     backups::backupDatabase(ws.ctx);
 

@@ -87,7 +87,7 @@ TEST_F(NewSheetWindowTest, ConfirmHandsOverTheThreeBoxes)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(m_state.newSheetName, QStringLiteral("三月"));
-    EXPECT_EQ(m_state.newSheetPassword, QStringLiteral("new-pw"));
+    EXPECT_EQ(m_state.newSheetPassword.toString(), QStringLiteral("new-pw"));
     EXPECT_EQ(m_state.newSheetDbPath, path(QStringLiteral("new.mdb")));
     EXPECT_TRUE(m_prompter.messages.empty());
 }

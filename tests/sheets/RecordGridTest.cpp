@@ -82,7 +82,7 @@ TEST(RecordView, LoadGrowsTheGridAndRefreshKeepsItWhenTheQueryFails)
     for (int i = 0; i < 40; ++i)
         many.push_back({QStringLiteral("工%1").arg(i), 2026, 1, 1 + i % 28, 8});
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QString(), many));
-    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QString()));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, Secret(QString())));
     ws.state.lastQuery = RecordQuery{QStringLiteral("表"), {}};
 
     recordview::refreshRecords(ws.ctx);

@@ -125,7 +125,7 @@ TEST(SheetCommands, SwitchDatabaseShowsFirstSheetOrReconnectsWithPreviousPasswor
                                 {{QStringLiteral("甲"), 2026, 1, 1, 8}}));
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("new.mdb"), QStringLiteral("新表"), QStringLiteral("new"),
                                 {{QStringLiteral("乙"), 2026, 1, 2, 8}}));
-    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QStringLiteral("old")));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, Secret(QStringLiteral("old"))));
     const QString oldPath = ws.state.dbPath;
 
     // Wrong password: reported, and the old database is connected again with its own password.
@@ -159,7 +159,7 @@ TEST(SheetCommands, SaveDatabaseAsCopiesAndRefusesTheFileItself)
     Workspace ws;
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw"),
                                 {{QStringLiteral("甲"), 2026, 1, 1, 8}}));
-    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QStringLiteral("pw")));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, Secret(QStringLiteral("pw"))));
     const QByteArray original = readAll(ws.state.dbPath);
 
     ws.prompter.files.push_back(ws.state.dbPath);
@@ -180,7 +180,7 @@ TEST(SheetCommands, CloseDatabaseTwiceIsHarmless)
 {
     Workspace ws;
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QString()));
-    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QString()));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, Secret(QString())));
     sheets::closeDatabase(ws.ctx);
     sheets::closeDatabase(ws.ctx);
     EXPECT_TRUE(ws.state.dbClosed);
@@ -197,7 +197,7 @@ TEST(SheetCommandsWithoutCredentialStore, EveryCommandWorksWithNothingRemembered
                                 {{QStringLiteral("甲"), 2026, 1, 1, 8}}));
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("b.mdb"), QStringLiteral("乙表"), QStringLiteral("pw b"),
                                 {{QStringLiteral("乙"), 2026, 1, 2, 8}}));
-    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, QStringLiteral("pw")));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, Secret(QStringLiteral("pw"))));
     ws.state.sheetName = QStringLiteral("Staff");
     const IniFile ini(ws.state.iniPath);
     const auto writable = [&ws] {
