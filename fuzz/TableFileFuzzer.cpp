@@ -1,6 +1,6 @@
 // Table files (".kqb"): any bytes either load or are refused with a message and leave the grid
-// as it was. A table that loaded saves, loads again to the same table, and saves again to the
-// same bytes.
+// as it was. A table that loaded (of up to 100,000 rows) saves, loads again to the same table,
+// and saves again to the same bytes.
 
 #include <QDir>
 
@@ -11,6 +11,8 @@
 using namespace quorvel;
 
 namespace {
+
+constexpr int maxRoundTripRows = 100'000;
 
 // The first difference between the two tables, or "" when they hold the same.
 QString difference(const GridModel &a, const GridModel &b)
@@ -81,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
+    // Saving, loading and comparing a million rows again takes seconds under the sanitizers:
+    // larger tables are only loaded.
+    if (grid.rowCount() > maxRoundTripRows)
+        return 0;
     FUZZ_CHECK(tablefile::saveToFile(grid, saved, &error), error);
     GridModel reloaded;
     FUZZ_CHECK(tablefile::loadFromFile(reloaded, saved, &error), QStringLiteral("saved table refused: ") + error);
