@@ -15,6 +15,8 @@ packages=(
   clang-format
 )
 if [ "${1:-}" = "--tidy" ]; then packages+=(clang-tidy); fi
+# With --fuzz (scripts/fuzz.sh): clang, its sanitizer and libFuzzer runtimes, llvm-symbolizer.
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev llvm-14); fi
 
 missing=()
 for p in "${packages[@]}"; do

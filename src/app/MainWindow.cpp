@@ -118,6 +118,9 @@ MainWindow::MainWindow(MainWindowSetup setup)
 MainWindow::~MainWindow()
 {
     delete m_printPreviewWindow; // before the printer it shows
+    // The grid views read their models while QWidget closes a shown window, after the models
+    // are gone: they go first (the title editor with the grid it lies on).
+    delete m_gridView;
     m_db->closeDatabase();
 }
 

@@ -125,8 +125,10 @@ double literalValue(const std::string &ascii)
             const bool negativeExponent = *digits == '-';
             if (*digits == '+' || *digits == '-')
                 ++digits;
-            if (std::from_chars(digits, last, exponent).ec != std::errc())
-                exponent = std::numeric_limits<int>::max();
+            // No double is near such an exponent; the limit keeps the sum below from overflowing.
+            constexpr long long exponentLimit = std::numeric_limits<int>::max();
+            if (std::from_chars(digits, last, exponent).ec != std::errc() || exponent > exponentLimit)
+                exponent = exponentLimit;
             if (negativeExponent)
                 exponent = -exponent;
         }

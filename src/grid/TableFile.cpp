@@ -528,6 +528,7 @@ private:
         while (m_pos < m_text.size()) {
             const char16_t c = m_text[m_pos++].unicode();
             if (c == u'"') {
+                replaceLoneSurrogates(out);
                 view = out;
                 return true;
             }
@@ -579,6 +580,18 @@ private:
             }
         }
         return stringFailed();
+    }
+
+    // An escaped surrogate without its other half is no character: it reads as U+FFFD, which
+    // is what the writer writes for one, so that a table saves as it loaded.
+    static void replaceLoneSurrogates(QString &text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
     }
 
     bool stringFailed()

@@ -127,6 +127,16 @@ TEST(MainWindow, TheTitleEditorIsSwitchedOffAndTheTitlesComeBack)
     EXPECT_EQ(grid.getCell(0, 4), QStringLiteral("加班工时"));
 }
 
+// A window still shown when it is destroyed (as after --exit-after-startup) closes its grids
+// before their models go; scripts/sanitize.sh sees a read of a freed model otherwise.
+TEST(MainWindow, IsDestroyedWhileShown)
+{
+    auto w = std::make_unique<Window>();
+    w->window.show();
+    menuItem(w->window, QStringLiteral("编辑表头"))->trigger();
+    w.reset();
+}
+
 TEST(MainWindow, OpensWhereItWasClosed)
 {
     QTemporaryDir dir;

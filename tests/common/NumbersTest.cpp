@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"commaIsNotAPoint", u"8,5", 8}, TextCase{"stopsAtSecondNumber", u"12 34", 12},
                     TextCase{"noInfinityWords", u"inf", 0}, TextCase{"noHex", u"0x10", 0},
                     TextCase{"overflow", u"1e999", infinity}, TextCase{"negativeOverflow", u"-123456e400", -infinity},
+                    TextCase{"exponentAtTheLimitOf64Bits", u"1e9223372036854775807", infinity},
                     TextCase{"underflow", u"0.001e-999", 0}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 

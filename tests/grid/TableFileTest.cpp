@@ -209,6 +209,37 @@ TEST(TableFileTest, ReadsTheSameTableInAnyJsonForm)
     EXPECT_EQ(snapshot(loaded), snapshot(sample));
 }
 
+// A text may hold a surrogate escape without its other half; it reads as the replacement
+// character, as saving writes such a text, so the table saves as it loaded.
+TEST(TableFileTest, LoneSurrogateEscapesReadAsReplacementCharacters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("surrogates.kqb"));
+    GridModel sample;
+    sample.setColumnCount(3);
+    sample.setRowCount(2);
+    sample.setCell(1, 0, QStringLiteral("high"));
+    sample.setCell(1, 1, QStringLiteral("low"));
+    sample.setCell(1, 2, QStringLiteral("pair"));
+    ASSERT_TRUE(tablefile::saveToFile(sample, path));
+    QByteArray text = readAll(path);
+    text.replace("\"high\"", "\"\\ud83dx\"");
+    text.replace("\"low\"", "\"\\ude00\"");
+    text.replace("\"pair\"", "\"\\ud83d\\ude00\"");
+    writeAll(path, text);
+
+    GridModel loaded;
+    ASSERT_TRUE(tablefile::loadFromFile(loaded, path));
+    EXPECT_EQ(loaded.getCell(1, 0), QString(QChar::ReplacementCharacter) + u'x');
+    EXPECT_EQ(loaded.getCell(1, 1), QString(QChar::ReplacementCharacter));
+    EXPECT_EQ(loaded.getCell(1, 2), QString::fromUtf16(u"\U0001F600"));
+
+    ASSERT_TRUE(tablefile::saveToFile(loaded, path));
+    GridModel again;
+    ASSERT_TRUE(tablefile::loadFromFile(again, path));
+    EXPECT_EQ(snapshot(again), snapshot(loaded));
+}
+
 namespace {
 
 struct BrokenCase
