@@ -324,8 +324,7 @@ void SizeRun::hours(int round)
 
     records::HoursOutcome outcome;
     const double programInserts = secondsOf([&] { outcome = records::addHours(ctx, request); });
-    check(outcome.succeeded && filledRows(ctx.grid) == m_employees,
-          "the hours command did not add the day");
+    check(outcome.succeeded && filledRows(ctx.grid) == m_employees, "the hours command did not add the day");
     const double baselineInserts = secondsOf([&] {
         check(m_plain.insertDay(sheetName.toStdString(), m_names, year, month, baselineDay, values),
               "the baseline inserts failed");

@@ -7,9 +7,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
+"$here/scripts/build.sh"
 build=${QUORVEL_BUILD_DIR:-$here/build}
-werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=$werror >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quorvel-crashtest
 QT_QPA_PLATFORM=offscreen "$build/quorvel-crashtest" "$@"

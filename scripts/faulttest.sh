@@ -7,11 +7,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
+"$here/scripts/build.sh"
 build=${QUORVEL_BUILD_DIR:-$here/build}
-werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=$werror >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quorvel-faulttest
 driver=$build/quorvel-faulttest
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -88,6 +88,20 @@ bool makeOldFormatBook(const QString &source, const QString &path)
     return sqlite3_close(db) == SQLITE_OK && made;
 }
 
+records::AddHoursRequest hoursRequest(const QDate &day)
+{
+    records::AddHoursRequest request;
+    request.date = day;
+    request.regular = QStringLiteral("2");
+    request.overtime = QStringLiteral("0");
+    request.pieces = QStringLiteral("0");
+    request.absent = QStringLiteral("0");
+    request.late = QStringLiteral("0");
+    for (int i = 0; i < employees; ++i)
+        request.listed << employeeName(i);
+    return request;
+}
+
 void fillTable(GridModel &grid, int rows)
 {
     grid.setRowCount(rows);

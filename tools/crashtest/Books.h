@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include "records/AddHours.h"
+
 namespace quorvel {
 
 class GridModel;
@@ -34,6 +36,8 @@ QByteArray fileHash(const QString &path);
 bool makeBook(const QString &path, const QString &key, int days, bool restoredCopy = false);
 // A copy of a book in the encryption settings of the versions built on SQLCipher 3.
 bool makeOldFormatBook(const QString &source, const QString &path);
+// "添加工时" for every employee on the day: 2 regular hours, nothing else.
+records::AddHoursRequest hoursRequest(const QDate &day);
 void fillTable(GridModel &grid, int rows);
 // A kqbpz.ini large enough to be cut in the middle of its write.
 QByteArray largeIni();

@@ -121,15 +121,8 @@ int runChild(const QString &path, const QString &dir, const QString &fixtureDir)
         backups::restoreBackup(ctx, backups::BackupKind::Manual);
         return 0;
     }
-    records::AddHoursRequest request;
-    request.date = path == QLatin1String("hours-insert") ? insertDay : updateDay;
-    request.regular = QStringLiteral("2");
-    request.overtime = QStringLiteral("0");
-    request.pieces = QStringLiteral("0");
-    request.absent = QStringLiteral("0");
-    request.late = QStringLiteral("0");
-    for (int i = 0; i < employees; ++i)
-        request.listed << employeeName(i);
+    const records::AddHoursRequest request =
+        hoursRequest(path == QLatin1String("hours-insert") ? insertDay : updateDay);
     ready();
     return records::addHours(ctx, request).succeeded ? 0 : 1;
 }

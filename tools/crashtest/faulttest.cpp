@@ -118,20 +118,6 @@ QString oldOrNew(bool isOld, bool isNew)
     return isOld ? QStringLiteral("old") : isNew ? QStringLiteral("new") : QStringLiteral("neither");
 }
 
-records::AddHoursRequest hoursRequest(const QDate &day)
-{
-    records::AddHoursRequest request;
-    request.date = day;
-    request.regular = QStringLiteral("2");
-    request.overtime = QStringLiteral("0");
-    request.pieces = QStringLiteral("0");
-    request.absent = QStringLiteral("0");
-    request.late = QStringLiteral("0");
-    for (int i = 0; i < employees; ++i)
-        request.listed << employeeName(i);
-    return request;
-}
-
 QString fixtureBook(const QString &dir)
 {
     return QDir(dir).filePath(QStringLiteral("../fixture.mdb"));
