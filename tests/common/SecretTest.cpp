@@ -28,7 +28,11 @@ TEST(Secret, HoldsItsTextInLockedMemoryAndCopiesAreIndependent)
 {
     const long before = lockedKilobytes();
     Secret secret(QStringLiteral("密码-42"));
+#if !defined(__SANITIZE_ADDRESS__) // AddressSanitizer turns mlock into a no-op
     EXPECT_GT(lockedKilobytes(), before);
+#else
+    static_cast<void>(before);
+#endif
     EXPECT_EQ(secret.toString(), u"密码-42");
     EXPECT_EQ(secret.utf8(), QStringLiteral("密码-42").toUtf8());
 
