@@ -49,6 +49,13 @@ Secret &Secret::operator=(Secret &&other) noexcept
     return *this;
 }
 
+Secret Secret::fromBytes(QByteArrayView bytes)
+{
+    Secret secret;
+    secret.assign(bytes);
+    return secret;
+}
+
 Secret Secret::takeFrom(QString &text)
 {
     Secret secret(text);

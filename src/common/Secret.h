@@ -25,6 +25,9 @@ public:
     // QString is the only holder of them.
     static Secret takeFrom(QString &text);
 
+    // Bytes that are no text, such as a key.
+    static Secret fromBytes(QByteArrayView bytes);
+
     bool isEmpty() const { return m_size == 0; }
     // The UTF-8 bytes, valid while the secret lives and is not changed.
     QByteArrayView utf8() const;

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlcipher/sqlite3.h>
 
 #include "common/Logging.h"
 #include "common/Numbers.h"
+#include "db/BookKey.h"
 
 namespace quorvel {
 
@@ -360,6 +362,15 @@ int openAndCheck(const QByteArray &file, QByteArrayView key, int openFlags, bool
     return sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
 }
 
+// The first bytes of a book, where the engine keeps the salt of its key; empty when unreadable.
+QByteArray saltOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(bookkey::saltBytes);
+}
+
 } // namespace
 
 sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFlags, KeyedOpen *found)
@@ -385,9 +396,18 @@ sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFl
     // An absolute path never reads as a "file:" URI.
     const QByteArray file = info.absoluteFilePath().toUtf8();
     sqlite3 *db = nullptr;
-    int rc = openAndCheck(file, key, openFlags, false, &db);
-    if (rc == SQLITE_OK)
+    // The key is derived here, once, and the connection keyed with the result: the caller keeps
+    // it for further connections of the same book.
+    Secret derived;
+    if (!key.isEmpty() && !bookkey::isRawKey(key) && !(openFlags & SQLITE_OPEN_CREATE)) {
+        if (const QByteArray salt = saltOf(info.absoluteFilePath()); salt.size() == bookkey::saltBytes)
+            derived = bookkey::rawKey(key, salt);
+    }
+    int rc = openAndCheck(file, derived.isEmpty() ? key : derived.utf8(), openFlags, false, &db);
+    if (rc == SQLITE_OK) {
+        result.connectionKey = derived.isEmpty() ? Secret::fromBytes(key) : std::move(derived);
         return db;
+    }
     const QString message = engineMessage(db);
     sqlite3_close(db);
     db = nullptr;
@@ -395,6 +415,7 @@ sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFl
     if (rc == SQLITE_NOTADB && !key.isEmpty()) {
         if (openAndCheck(file, key, openFlags, true, &db) == SQLITE_OK) {
             result.format = CipherFormat::Version3;
+            result.connectionKey = Secret::fromBytes(key);
             return db;
         }
         sqlite3_close(db);
@@ -442,6 +463,7 @@ bool Database::openDatabase(const QString &path, const Secret &password, OpenMod
     m_db = db;
     m_path = path;
     m_format = found.format;
+    m_connectionKey = std::move(found.connectionKey);
     m_lastError.clear();
     return true;
 }
@@ -462,6 +484,7 @@ void Database::closeDatabase()
         m_db = nullptr;
     }
     m_path.clear();
+    m_connectionKey.clear();
 }
 
 bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_stmt **statement)
@@ -586,6 +609,24 @@ bool Database::begin()
     // The write lock is taken at once: a batch that cannot write fails before its first
     // statement instead of waiting out the busy timeout once per statement.
     return execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Database::watchStopFlag(const std::atomic<bool> *stop)
+{
+    if (!m_db)
+        return;
+    if (!stop) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return;
+    }
+    // Checked every few thousand engine steps: a long statement ends within milliseconds.
+    constexpr int stepsBetweenChecks = 4000;
+    sqlite3_progress_handler(
+        m_db, stepsBetweenChecks,
+        [](void *flag) {
+            return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+        },
+        const_cast<std::atomic<bool> *>(stop));
 }
 
 void Database::setBusyTimeout(int milliseconds)

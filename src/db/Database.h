@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
     const QString &path() const { return m_path; }
     // How the open file is encrypted; an earlier version's books open in their old format.
     CipherFormat cipherFormat() const { return m_format; }
+    // What another connection to the same book opens with (openDatabase takes it as a password)
+    // without deriving the key again; empty for a plain file or when nothing is open.
+    const Secret &connectionKey() const { return m_connectionKey; }
     // The last open failed because the file is empty or no regular file: no book at all.
     bool lastOpenFoundNoDatabase() const { return m_noDatabase; }
 
@@ -144,6 +148,10 @@ public:
     // itself (disk full, I/O error): nothing of it is left.
     bool inTransaction() const;
 
+    // While the flag is set, statements stop with an error (the engine's "interrupted"), as a
+    // failed read; nullptr stops watching. The flag must outlive the watch.
+    void watchStopFlag(const std::atomic<bool> *stop);
+
     // How long a statement waits for another connection's lock before it fails (5 s unless set).
     void setBusyTimeout(int milliseconds);
 
@@ -159,6 +167,7 @@ private:
     QString m_path;
     QString m_lastError;
     CipherFormat m_format = CipherFormat::Current;
+    Secret m_connectionKey;
     bool m_noDatabase = false;
     int m_busyTimeoutMs = 5000;
     std::vector<std::unique_ptr<Recordset>> m_recordsets;
@@ -180,6 +189,9 @@ struct KeyedOpen
     // with SQLITE_OPEN_CREATE may be empty).
     bool noDatabase = false;
     QString error; // the engine's message on failure
+    // What further connections to the book are keyed with: the key derived from the password,
+    // or the password when the book keeps an earlier version's settings.
+    Secret connectionKey;
 };
 
 // Opens a file as a connection of its own (sqlite3_open_v2 flags), keys it with the password's

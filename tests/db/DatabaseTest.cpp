@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "TestSupport.h"
 #include "common/Logging.h"
 #include "common/QStringPrinting.h"
+#include "db/BookKey.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 
@@ -410,4 +412,40 @@ TEST(DatabaseLog, FailuresAreLoggedWithTheEnginesMessageAndNoSecret)
     for (const QString &secret :
          {password, QStringLiteral("wrong-secret"), QStringLiteral("new-secret"), QStringLiteral("bound-value-7")})
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+}
+
+// The key is derived once: a further connection to the book opens with what the first one
+// keeps, which is not the password, and a long statement stops when asked to.
+TEST(DatabaseTest, AFurtherConnectionOpensWithTheKeptKeyAndStopsWhenAsked)
+{
+    QTemporaryDir dir;
+    const QString password = QStringLiteral("Geheim-密码-42");
+    const QString path = makeFile(dir, QStringLiteral("k.mdb"), password, {QStringLiteral("a")});
+    Database first;
+    ASSERT_TRUE(first.openDatabase(path, password));
+    const Secret key = first.connectionKey();
+    EXPECT_TRUE(bookkey::isRawKey(key.utf8()));
+    EXPECT_FALSE(key.utf8().toByteArray().contains(password.toUtf8()));
+
+    Database second;
+    ASSERT_TRUE(second.openDatabase(path, key, Database::OpenMode::ReadOnly));
+    std::atomic<bool> stop{true};
+    second.watchStopFlag(&stop);
+    const QString counting = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                            "WHERE i < 50000000) SELECT count(*) FROM n");
+    Recordset *stopped = second.query(counting);
+    EXPECT_TRUE(stopped == nullptr || stopped->failed());
+    second.closeRecordset(stopped);
+    stop = false;
+    Recordset *read = second.query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->failed());
+    second.closeRecordset(read);
+
+    // A wrong password still opens nothing; a plain book keeps no key.
+    Database wrong;
+    EXPECT_FALSE(wrong.openDatabase(path, QStringLiteral("wrong")));
+    Database plain;
+    ASSERT_TRUE(plain.openDatabase(makeFile(dir, QStringLiteral("p.mdb"), QString()), QString()));
+    EXPECT_TRUE(plain.connectionKey().isEmpty());
 }
