@@ -309,6 +309,25 @@ void GridModel::setRowViews(int firstRow, const std::vector<std::vector<QStringV
     Q_EMIT wasReset();
 }
 
+void GridModel::takeRows(GridModel &source, int firstRow)
+{
+    if (&source == this || firstRow < 0)
+        return;
+    Q_EMIT aboutToReset();
+    const auto first = static_cast<size_t>(firstRow);
+    if (source.m_rows.size() < m_rows.size())
+        source.m_rows.resize(m_rows.size());
+    // The other grid's storage becomes this one's; only the rows above firstRow move back.
+    std::swap(m_rows, source.m_rows);
+    for (size_t row = 0; row < first && row < m_rows.size(); ++row)
+        m_rows[row] = std::move(source.m_rows[row]);
+    if (m_rows.size() < first)
+        m_rows.resize(first);
+    source.m_rows.assign(1, QString());
+    keepFocusAndSelectionInside();
+    Q_EMIT wasReset();
+}
+
 int GridModel::columnWidth(int column) const
 {
     if (column < 0 || column >= columnCount())

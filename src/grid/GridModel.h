@@ -79,6 +79,11 @@ public:
     // The same from texts kept elsewhere, such as a file being read.
     void setRowViews(int firstRow, const std::vector<std::vector<QStringView>> &rows);
 
+    // The texts of rows firstRow and below become those of the other grid, which has as many
+    // columns and is left without them; rows of this grid beyond the other's stay, emptied.
+    // Formats and merges stay as they are. Time and memory do not grow with the rows moved.
+    void takeRows(GridModel &source, int firstRow);
+
     int columnWidth(int column) const;
     void setColumnWidth(int column, int pixels);
     int rowHeight() const { return m_rowHeight; }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -403,4 +405,34 @@ TEST(GridModelTest, ChangesAnnounceThemselves)
     grid.deleteColumn(0);
     EXPECT_EQ(reset.count(), 3);
     EXPECT_EQ(cells.count(), 2);
+}
+
+// A load read elsewhere takes the grid's rows below the titles in one step, whichever grid is longer.
+TEST(GridModelTest, TakeRowsMovesTheTextsBelowTheTitles)
+{
+    for (const int gridRows : {2, 6}) {
+        GridModel grid;
+        grid.setColumnCount(3);
+        grid.setRowCount(gridRows);
+        grid.setCell(0, 1, QStringLiteral("姓名"));
+        for (int row = 1; row < gridRows; ++row)
+            grid.setCell(row, 1, QStringLiteral("old"));
+        GridModel read;
+        read.setColumnCount(3);
+        read.setRows(1, {{QStringLiteral("1"), QStringLiteral("甲")},
+                         {QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("x")},
+                         {QStringLiteral("3"), QStringLiteral("丙")}});
+        QSignalSpy reset(&grid, &GridModel::wasReset);
+
+        grid.takeRows(read, 1);
+
+        EXPECT_EQ(reset.count(), 1);
+        EXPECT_EQ(grid.rowCount(), std::max(gridRows, 4));
+        EXPECT_EQ(grid.getCell(0, 1), QStringLiteral("姓名"));
+        EXPECT_EQ(grid.getCell(1, 1), QStringLiteral("甲"));
+        EXPECT_EQ(grid.getCell(2, 2), QStringLiteral("x"));
+        EXPECT_EQ(grid.getCell(3, 1), QStringLiteral("丙"));
+        EXPECT_EQ(grid.getCell(4, 1), QString()) << gridRows; // rows beyond the read ones are emptied
+        EXPECT_EQ(read.rowCount(), 1);
+    }
 }
