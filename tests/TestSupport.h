@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "config/PasswordStore.h"
+#include "context/MainShell.h"
 #include "context/ModalPrompts.h"
 #include "context/Prompter.h"
 
@@ -70,6 +71,23 @@ public:
 };
 
 // A credential store held in memory, available or not.
+// A window whose long work the user stops at once: the work runs, sees the request and ends.
+class StoppedShell : public PlainShell
+{
+public:
+    bool runLongWork(const LongWork &work, const std::function<void(WorkProgress &)> &body) override
+    {
+        what = work.what;
+        cancellable = work.cancellable;
+        WorkProgress progress;
+        progress.requestStop();
+        body(progress);
+        return false;
+    }
+    QString what;
+    bool cancellable = false;
+};
+
 class MemoryCredentialStore : public CredentialStore
 {
 public:

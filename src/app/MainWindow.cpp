@@ -16,6 +16,7 @@
 #include "app/LoginWindow.h"
 #include "app/PromptDialog.h"
 #include "app/ToolbarIcons.h"
+#include "app/WorkDialog.h"
 #include "common/Logging.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -133,8 +134,16 @@ StartupOutcome MainWindow::start()
     return runStartup(m_ctx, m_runDir, hooks);
 }
 
+bool MainWindow::runLongWork(const LongWork &work, const std::function<void(WorkProgress &)> &body)
+{
+    return runWithProgress(work, body, this);
+}
+
 void MainWindow::runCommand(const std::function<void()> &command)
 {
+    // One command at a time: nothing starts while another waits for its work.
+    if (isWorkRunning())
+        return;
     // An exception must not leave a slot: the program would end with the user's work.
     try {
         command();
@@ -500,6 +509,11 @@ void MainWindow::rememberPlace()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The connection and the grid are in use until the work ends.
+    if (isWorkRunning()) {
+        event->ignore();
+        return;
+    }
     rememberPlace();
     // A value still being typed is stored before the connection goes.
     m_gridView->commitOpenEdit();

@@ -68,6 +68,7 @@ public:
     void setCaption(const QString &caption) override;
     int windowWidth() const override;
     void setWindowWidth(int width) override;
+    bool runLongWork(const LongWork &work, const std::function<void(WorkProgress &)> &body) override;
 
     // ModalPrompts
     void askPassword(AppState &state) override;

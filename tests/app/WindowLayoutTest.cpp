@@ -26,6 +26,7 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/PromptDialog.h"
+#include "app/WorkDialog.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "help/AboutWindow.h"
@@ -162,6 +163,8 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
     offer.newestVersion = QStringLiteral("1.2.0");
     offer.updateNotes = QStringLiteral("修复了工资计算\n启动更快");
     offer.updateFiles = {QStringLiteral("quorvel")};
+    WorkProgress progress;
+    progress.setCount(1095000);
     const std::pair<const char *, std::function<QWidget *()>> windows[] = {
         {"AddEmployeeWindow", [&] { return new AddEmployeeWindow(ws.ctx, nullptr); }},
         {"AddHoursWindow", [&] { return new AddHoursWindow(ws.ctx, nullptr); }},
@@ -177,6 +180,11 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"AboutWindow", [&] { return new AboutWindow(nullptr); }},
         {"InstructionsWindow", [&] { return new InstructionsWindow(nullptr); }},
         {"PrintPreviewWindow", [&] { return new PrintPreviewWindow(ws.grid, printer, nullptr); }},
+        {"WorkDialog",
+         [&] {
+             return new WorkDialog({QStringLiteral("正在读取考勤记录…"), QStringLiteral("已读取 %1 条记录"), true},
+                                   progress, nullptr);
+         }},
         {"UpdateWindow",
          [&] {
              return new UpdateWindow(
