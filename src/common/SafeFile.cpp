@@ -105,6 +105,20 @@ void syncFolderOf(const QString &path)
         ::close(fd);
 }
 
+bool replaceWith(const QString &source, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(fsPath(source), fsPath(target), error);
+    if (error) {
+        qCWarning(lcFiles).noquote() << "cannot rename" << QDir::toNativeSeparators(source) << "over"
+                                     << QDir::toNativeSeparators(target) << ":"
+                                     << QString::fromStdString(error.message());
+        return false;
+    }
+    syncFolderOf(target);
+    return true;
+}
+
 int removeLeftovers(const QString &folder, qint64 unchangedSeconds)
 {
     // Our own temporary books, and QSaveFile's temporaries of the files it replaces here

@@ -18,6 +18,10 @@ bool writeAtomically(const QString &path, const QByteArray &bytes);
 // itself fails and changes nothing.
 bool copyOver(const QString &source, const QString &target);
 
+// Renames source over target (both in one folder) and makes the new name durable. False, and
+// both files as they were, when the rename fails.
+bool replaceWith(const QString &source, const QString &target);
+
 // The rest of an open file, read in chunks, so that the buffer grows with what is read and a
 // device without end (a pipe, /dev/zero) stops at the limit. Nothing when the file holds more
 // than maxBytes or a read fails.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include "config/PasswordStore.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "context/MainShell.h"
 #include "context/Prompter.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
@@ -63,6 +65,14 @@ QString keptCopyPath(const QString &runDir)
     return path;
 }
 
+// Copies a file off the window's thread; true when the copy is whole.
+bool copyInBackground(AppContext &ctx, const QString &what, const QString &from, const QString &to)
+{
+    bool copied = false;
+    ctx.shell.runLongWork({what, {}, false}, [&](WorkProgress &) { copied = safefile::copyOver(from, to); });
+    return copied;
+}
+
 } // namespace
 
 QString backupPath(const QString &runDir, BackupKind kind)
@@ -77,7 +87,8 @@ void backupDatabase(AppContext &ctx)
         return;
     }
     // No transaction is open between commands, so the whole file is a consistent database.
-    if (safefile::copyOver(ctx.state.dbPath, backupPath(ctx.state.runDir, BackupKind::Manual)))
+    if (copyInBackground(ctx, QStringLiteral("正在备份…"), ctx.state.dbPath,
+                         backupPath(ctx.state.runDir, BackupKind::Manual)))
         ctx.prompter.inform(QStringLiteral("备份成功"), MessageIcon::Information);
     else
         ctx.prompter.inform(QStringLiteral("备份失败"), MessageIcon::Warning);
@@ -96,11 +107,19 @@ void restoreBackup(AppContext &ctx, BackupKind kind)
     const QString previousPath = state.dbPath;
     const Secret previousPassword = state.openPassword;
     const bool wasOpen = ctx.db.isOpen();
-    ctx.db.closeDatabase();
 
-    // The file being replaced is kept, so a mistaken restore loses nothing.
-    const bool kept = !QFileInfo::exists(target) || safefile::copyOver(target, keptCopyPath(state.runDir));
-    if (!kept || !safefile::copyOver(backup, target)) {
+    // The copies are made before the connection closes: the file being replaced is kept, so a
+    // mistaken restore loses nothing, and the backup is copied beside the book, whole. Only the
+    // rename over the book happens with the connection closed.
+    const QString staged = target + QStringLiteral(".restor.tmp"); // a leftover start-up removes
+    bool copied = false;
+    ctx.shell.runLongWork({QStringLiteral("正在还原备份…"), {}, false}, [&](WorkProgress &) {
+        const bool kept = !QFileInfo::exists(target) || safefile::copyOver(target, keptCopyPath(state.runDir));
+        copied = kept && safefile::copyOver(backup, staged);
+    });
+    ctx.db.closeDatabase();
+    if (!copied || !safefile::replaceWith(staged, target)) {
+        QFile::remove(staged);
         ctx.prompter.inform(QStringLiteral("还原失败"), MessageIcon::Warning);
         if (wasOpen)
             sheets::openCurrent(ctx, previousPath, previousPassword);

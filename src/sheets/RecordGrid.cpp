@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "common/Secret.h"
 #include "config/Config.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
@@ -67,23 +68,24 @@ void setRecordColumns(GridModel &grid, MainShell &shell, bool withWages)
     }
 }
 
-bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *records)
-{
-    grid.resetGrid();
-    setRecordColumns(grid, shell, false);
-    if (!records)
-        return true;
+namespace {
 
+// Reads the result into the grid's rows from row 1 on, in blocks, counting them on the way.
+// The longest text of each column (by characters) comes back, for the column widths; false
+// when the engine could not read to the end or the work was asked to stop.
+bool readRows(GridModel &grid, Recordset *records, WorkProgress *progress, QStringList &longest)
+{
     records->moveFirst();
     int row = 1;
     std::vector<QStringList> block;
     block.reserve(loadBlockRows);
-    // The longest text of each column (by characters), for the column widths.
-    QStringList longest(recordColumnCount);
+    longest = QStringList(recordColumnCount);
     auto flush = [&] {
         grid.setRows(row, block);
         row += static_cast<int>(block.size());
         block.clear();
+        if (progress)
+            progress->setCount(row - 1);
     };
     while (!records->isEof()) {
         QStringList cells;
@@ -94,20 +96,36 @@ bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *rec
                 longest[field - 1] = cells.back();
         }
         block.push_back(std::move(cells));
-        if (static_cast<int>(block.size()) == loadBlockRows)
+        if (static_cast<int>(block.size()) == loadBlockRows) {
             flush();
+            if (progress && progress->stopRequested())
+                return false;
+        }
         records->moveNext();
     }
     if (!block.empty())
         flush();
-    widenColumnsToFit(grid, firstScreenRows, longest);
-    const bool whole = !records->failed();
+    return !records->failed();
+}
+
+} // namespace
+
+bool loadRecords(GridModel &grid, MainShell &shell, Database &db, Recordset *records)
+{
+    grid.resetGrid();
+    setRecordColumns(grid, shell, false);
+    if (!records)
+        return true;
+    QStringList longest;
+    const bool whole = readRows(grid, records, nullptr, longest);
     db.closeRecordset(records);
     if (!whole) {
         grid.resetGrid();
         setRecordColumns(grid, shell, false);
+        return false;
     }
-    return whole;
+    widenColumnsToFit(grid, firstScreenRows, longest);
+    return true;
 }
 
 QString readFailedMessage()
@@ -128,14 +146,78 @@ bool show(AppContext &ctx, Recordset *records)
     return records != nullptr;
 }
 
+// Whole sheets and whole years: long enough to be read off the window's thread.
+bool isLarge(const RecordQuery &query)
+{
+    const RecordCondition &c = query.condition;
+    return !c.name && !c.dateText && !c.month && !c.day;
+}
+
+enum class Reading { Read, QueryFailed, ReadFailed, Stopped };
+
+// Reads the records on a connection of its own, off the window's thread, into rows; the grid
+// changes only once they are all there, so a stopped read leaves it as it was. A query that
+// fails shows the empty record view when showEmpty, and changes nothing otherwise.
+bool loadLarge(AppContext &ctx, const BoundSql &statement, bool showEmpty)
+{
+    GridModel rows;
+    rows.setColumnCount(recordColumnCount);
+    QStringList longest;
+    Reading reading = Reading::Read;
+    const QString path = ctx.db.path();
+    const Secret key = ctx.db.connectionKey();
+    const LongWork work{QStringLiteral("正在读取考勤记录…"), QStringLiteral("已读取 %1 条记录"), true};
+    const bool finished = ctx.shell.runLongWork(work, [&](WorkProgress &progress) {
+        Database reader;
+        if (!reader.openDatabase(path, key, Database::OpenMode::ReadOnly)) {
+            reading = Reading::ReadFailed;
+            return;
+        }
+        reader.watchStopFlag(&progress.stopFlag());
+        Recordset *records = reader.query(statement.sql, statement.values);
+        if (!records) {
+            reading = progress.stopRequested() ? Reading::Stopped : Reading::QueryFailed;
+            return;
+        }
+        const bool whole = readRows(rows, records, &progress, longest);
+        reader.closeRecordset(records);
+        if (!whole)
+            reading = progress.stopRequested() ? Reading::Stopped : Reading::ReadFailed;
+    });
+    if (!finished || reading == Reading::Stopped)
+        return false;
+    if (reading == Reading::QueryFailed) {
+        if (showEmpty)
+            show(ctx, nullptr);
+        return false;
+    }
+    ctx.grid.resetGrid();
+    setRecordColumns(ctx.grid, ctx.shell, false);
+    if (reading == Reading::ReadFailed) {
+        ctx.prompter.inform(readFailedMessage(), MessageIcon::Warning);
+        return false;
+    }
+    ctx.grid.takeRows(rows, 1);
+    widenColumnsToFit(ctx.grid, firstScreenRows, longest);
+    ctx.state.dbClosed = false;
+    return true;
+}
+
+Recordset *runQuery(AppContext &ctx, const BoundSql &statement)
+{
+    return ctx.db.query(statement.sql, statement.values);
+}
+
 } // namespace
 
 bool loadQuery(AppContext &ctx, const RecordQuery &query)
 {
-    Recordset *records = nullptr;
-    if (const auto statement = selectRecords(query))
-        records = ctx.db.query(statement->sql, statement->values);
-    return show(ctx, records);
+    const auto statement = selectRecords(query);
+    if (!statement)
+        return show(ctx, nullptr);
+    if (isLarge(query) && ctx.db.isOpen())
+        return loadLarge(ctx, *statement, true);
+    return show(ctx, runQuery(ctx, *statement));
 }
 
 void refreshRecords(AppContext &ctx)
@@ -143,9 +225,13 @@ void refreshRecords(AppContext &ctx)
     if (!ctx.state.lastQuery)
         return;
     const auto statement = selectRecords(*ctx.state.lastQuery);
-    if (!statement)
+    if (!statement || !ctx.db.isOpen())
         return;
-    if (Recordset *records = ctx.db.query(statement->sql, statement->values))
+    if (isLarge(*ctx.state.lastQuery)) {
+        loadLarge(ctx, *statement, false);
+        return;
+    }
+    if (Recordset *records = runQuery(ctx, *statement))
         show(ctx, records);
 }
 

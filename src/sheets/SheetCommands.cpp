@@ -12,6 +12,7 @@
 #include "config/PasswordStore.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "context/MainShell.h"
 #include "context/ModalPrompts.h"
 #include "context/Prompter.h"
 #include "db/Database.h"
@@ -212,7 +213,10 @@ void saveDatabaseAs(AppContext &ctx)
     if (!chosen || chosen->isEmpty())
         return;
     // copyOver refuses a file onto itself, which would otherwise truncate the database.
-    if (safefile::copyOver(ctx.state.dbPath, *chosen))
+    bool copied = false;
+    ctx.shell.runLongWork({QStringLiteral("正在保存数据库…"), {}, false},
+                          [&](WorkProgress &) { copied = safefile::copyOver(ctx.state.dbPath, *chosen); });
+    if (copied)
         ctx.prompter.inform(QStringLiteral("保存成功"), MessageIcon::Information);
     else
         ctx.prompter.inform(QStringLiteral("保存失败"), MessageIcon::Warning);

@@ -93,6 +93,9 @@ UpdateInstaller::UpdateInstaller(UpdateOffer offer, QByteArray publicKey, Update
 
 UpdateInstaller::~UpdateInstaller()
 {
+    // The staging folder is in use until the extraction has ended.
+    if (m_stager)
+        m_stager->wait();
     if (!m_done) {
         // The program ends in the middle of an update: nothing was placed yet.
         stopDownload();
@@ -269,10 +272,20 @@ const char16_t *UpdateInstaller::stage(update::RestartPlan &plan, QString &newPr
 
 void UpdateInstaller::install()
 {
-    update::RestartPlan plan;
-    QString newProgram;
-    if (const char16_t *problem = stage(plan, newProgram))
-        return fail(problem);
+    // Archives may be large: the window's thread goes on meanwhile, and carries on once the
+    // thread has ended.
+    m_stager.reset(QThread::create([this] { m_stageProblem = stage(m_plan, m_newProgram); }));
+    connect(m_stager.get(), &QThread::finished, this, &UpdateInstaller::placeStaged, Qt::QueuedConnection);
+    m_stager->start();
+}
+
+void UpdateInstaller::placeStaged()
+{
+    m_stager->wait();
+    if (m_stageProblem)
+        return fail(m_stageProblem);
+    update::RestartPlan plan = std::move(m_plan);
+    const QString newProgram = m_newProgram;
 
     // Beside the old program, so that the script replaces it by a rename within one folder. A file
     // already there is what an interrupted update left.
@@ -337,6 +350,8 @@ void UpdateInstaller::fail(const char16_t *message)
         return;
     m_done = true;
     qCWarning(lcUpdate).noquote() << "update refused:" << text(message);
+    if (m_stager)
+        m_stager->wait(); // before its folder goes
     stopDownload();
     removeFolder(m_staging);
     if (!m_newExecutable.isEmpty() && !QFile::remove(m_newExecutable))

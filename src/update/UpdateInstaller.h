@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include "update/Manifest.h"
@@ -85,7 +86,9 @@ private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
+    // Extracts and checks the files on a thread of its own, then places them (placeStaged).
     void install();
+    void placeStaged();
     // The plan's files and the new executable, or the reason why not.
     const char16_t *stage(update::RestartPlan &plan, QString &newProgram);
     void fail(const char16_t *message);
@@ -109,6 +112,11 @@ private:
     qint64 m_written = 0;
     bool m_started = false;
     bool m_done = false;
+    // The extraction's thread and what it found: a problem, or the plan and the new program.
+    std::unique_ptr<QThread> m_stager;
+    const char16_t *m_stageProblem = nullptr;
+    update::RestartPlan m_plan;
+    QString m_newProgram;
 };
 
 } // namespace quorvel

@@ -7,6 +7,7 @@
 #include "config/IniFile.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "context/MainShell.h"
 #include "context/Prompter.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
@@ -258,9 +259,49 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table)
     widenColumnsToFit(grid, static_cast<int>(table.rows.size()));
 }
 
+namespace {
+
+// Every employee over a whole year or more: long enough to be computed off the window's thread,
+// on a connection of its own. Nothing when the user stopped it.
+std::optional<WageTable> computeInBackground(AppContext &ctx, const RecordCondition &period, const QString &employee,
+                                             const WageRates &rates)
+{
+    WageTable table;
+    const QString path = ctx.db.path();
+    const QString sheetName = ctx.state.sheetName;
+    const Secret key = ctx.db.connectionKey();
+    const LongWork work{QStringLiteral("正在计算工资…"), {}, true};
+    const bool finished = ctx.shell.runLongWork(work, [&](WorkProgress &progress) {
+        Database reader;
+        if (!reader.openDatabase(path, key, Database::OpenMode::ReadOnly)) {
+            table.outcome = WageOutcome::ReadFailed;
+            return;
+        }
+        reader.watchStopFlag(&progress.stopFlag());
+        table = computeWages(reader, sheetName, period, employee, rates);
+    });
+    if (!finished)
+        return std::nullopt;
+    return table;
+}
+
+bool isLarge(const RecordCondition &period, const QString &employee)
+{
+    return employee == QString::fromUtf16(allEmployees) && !period.month && !period.day && !period.dateText;
+}
+
+} // namespace
+
 bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates)
 {
-    const WageTable table = computeWages(ctx.db, ctx.state.sheetName, period, employee, rates);
+    std::optional<WageTable> computed;
+    if (isLarge(period, employee) && ctx.db.isOpen())
+        computed = computeInBackground(ctx, period, employee, rates);
+    else
+        computed = computeWages(ctx.db, ctx.state.sheetName, period, employee, rates);
+    if (!computed)
+        return false;
+    const WageTable &table = *computed;
     switch (table.outcome) {
     case WageOutcome::ZeroPiecesPerUnit:
         ctx.prompter.inform(QString::fromUtf16(zeroPiecesPerUnitText), MessageIcon::Warning);

@@ -5,6 +5,7 @@
 #include "common/Logging.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "context/MainShell.h"
 #include "context/Prompter.h"
 #include "grid/GridModel.h"
 #include "grid/TableFile.h"
@@ -26,8 +27,14 @@ void saveTable(AppContext &ctx)
         ctx.prompter.chooseFile(FileDialogKind::Save, QStringLiteral("保存"), tableFilter(), QStringLiteral("kqb"));
     if (!path)
         return;
+    // The table as it stands is written off the window's thread; the copy shares its texts.
+    GridModel snapshot;
+    snapshot.assignTable(ctx.grid);
     QString error;
-    if (!tablefile::saveToFile(ctx.grid, *path, &error)) {
+    bool saved = false;
+    ctx.shell.runLongWork({QStringLiteral("正在保存表格…"), {}, false},
+                          [&](WorkProgress &) { saved = tablefile::saveToFile(snapshot, *path, &error); });
+    if (!saved) {
         qCWarning(lcWorkbench).noquote() << "cannot save the table to" << QDir::toNativeSeparators(*path) << "-"
                                          << error;
         ctx.prompter.inform(QStringLiteral("保存失败"), MessageIcon::Warning);
@@ -42,12 +49,18 @@ void openTable(AppContext &ctx)
     // These two belong to the grid's appearance, not to the table.
     const Colour headerBack = ctx.grid.headerBackColour();
     const int lineWidth = ctx.grid.gridLineWidth();
+    // Read and checked off the window's thread; the grid changes only once the table is whole.
+    GridModel table;
     QString error;
-    if (!tablefile::loadFromFile(ctx.grid, *path, &error)) {
+    bool loaded = false;
+    ctx.shell.runLongWork({QStringLiteral("正在打开表格…"), {}, false},
+                          [&](WorkProgress &) { loaded = tablefile::loadFromFile(table, *path, &error); });
+    if (!loaded) {
         qCWarning(lcWorkbench).noquote() << "cannot open the table" << QDir::toNativeSeparators(*path) << "-" << error;
         ctx.prompter.inform(QStringLiteral("打开失败"), MessageIcon::Warning);
         return;
     }
+    ctx.grid.assignTable(table);
     ctx.grid.setHeaderBackColour(headerBack);
     ctx.grid.setGridLineWidth(lineWidth);
     ctx.state.dbClosed = true;

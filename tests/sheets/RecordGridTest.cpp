@@ -135,3 +135,28 @@ TEST(RecordView, ColumnsAreAtLeastAsWideAsTheirTitleAndTexts)
     }
     EXPECT_GE(ws.grid.columnWidth(2), recordview::dateColumnWidth); // the designed widths are the least
 }
+
+// The whole sheet is read off the window's thread; stopping it leaves the grid as it was.
+TEST(RecordView, AStoppedWholeSheetLeavesTheGridAsItWas)
+{
+    Workspace ws;
+    std::vector<Workspace::Record> records(50, {QStringLiteral("张三"), 2026, 1, 1, 8});
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw"), records));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.state.dbPath, Secret(QStringLiteral("pw"))));
+    ASSERT_TRUE(recordview::loadQuery(ws.ctx, RecordQuery{QStringLiteral("表"), {}}));
+    ASSERT_EQ(ws.shownNames().size(), 50);
+    ws.grid.setCell(1, 1, QStringLiteral("shown"));
+
+    StoppedShell stopping;
+    AppContext ctx{ws.state, ws.db, ws.grid, ws.prompter, ws.modals, stopping, ws.credentials};
+    EXPECT_FALSE(recordview::loadQuery(ctx, RecordQuery{QStringLiteral("表"), {}}));
+    RecordCondition year;
+    year.year = QStringLiteral("2026");
+    EXPECT_FALSE(recordview::loadQuery(ctx, RecordQuery{QStringLiteral("表"), year}));
+
+    EXPECT_EQ(stopping.what, QStringLiteral("正在读取考勤记录…"));
+    EXPECT_TRUE(stopping.cancellable);
+    EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("shown"));
+    EXPECT_EQ(ws.shownNames().size(), 50);
+    EXPECT_TRUE(ws.prompter.texts().isEmpty());
+}

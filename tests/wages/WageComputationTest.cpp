@@ -338,3 +338,35 @@ TEST(WageComputation, ABookThatCannotBeReadToItsEndGivesNoTable)
     EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("读取考勤数据失败")});
     EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("kept"));
 }
+
+// A year for everyone is worked out off the window's thread, on a connection of its own: the
+// same table; stopped, the grid stays as it was.
+TEST(WageComputation, AYearForEveryoneGivesTheSameTableOrStopsLeavingTheGrid)
+{
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    ASSERT_TRUE(makeWageDatabase(file, sheetName, QStringLiteral("pw"),
+                                 {record(u"甲", 10, 1, 8), record(u"乙", 11, 1, 4), record(u"甲", 12, 3, 2.5)}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+    ws.state.sheetName = sheetName;
+    wages::WageRates hourly;
+    hourly.regularRate = 10;
+    const RecordCondition year = wages::periodCondition(QStringLiteral("2012"), {}, {});
+
+    ws.grid.setCell(1, 1, QStringLiteral("kept"));
+    StoppedShell stopping;
+    AppContext stopped{ws.state, ws.db, ws.grid, ws.prompter, ws.modals, stopping, ws.credentials};
+    EXPECT_FALSE(wages::computeIntoGrid(stopped, year, everyone, hourly));
+    EXPECT_EQ(stopping.what, QStringLiteral("正在计算工资…"));
+    EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("kept"));
+    EXPECT_TRUE(ws.prompter.messages.empty());
+
+    ASSERT_TRUE(wages::computeIntoGrid(ws.ctx, year, everyone, hourly));
+    const wages::WageTable here = wages::computeWages(ws.db, sheetName, year, everyone, hourly);
+    ASSERT_EQ(here.rows.size(), 2u);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 15; ++column)
+            EXPECT_EQ(ws.grid.getCell(row + 1, column), here.rows[row].value(column)) << row << "," << column;
+    }
+    EXPECT_EQ(ws.grid.getCell(1, 14), QStringLiteral("105"));
+}
