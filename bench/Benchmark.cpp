@@ -22,7 +22,7 @@
 
 #include <malloc.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -34,6 +34,7 @@
 #include "BenchContext.h"
 #include "Dataset.h"
 #include "Report.h"
+#include "Stalls.h"
 #include "app/Startup.h"
 #include "common/Clock.h"
 #include "config/Config.h"
@@ -160,6 +161,9 @@ public:
     void hours(int round);
     void tableFile(int round);
     void startup(int round);
+    // At the largest size only: the longest stalls of the window while long commands run.
+    void stalls(int round);
+    void measureStalls() { m_measureStalls = true; }
 
     // The table of this size; false when a target is missed.
     bool report(int repetitions, const std::string &loadBefore);
@@ -190,6 +194,8 @@ private:
     std::map<std::string, Timings> m_timings;
     std::map<std::string, long long> m_records;
     double m_peakMemory = 0.0;
+    bool m_measureStalls = false;
+    std::unique_ptr<StallRun> m_stallRun;
 };
 
 void SizeRun::prepare()
@@ -374,6 +380,17 @@ void SizeRun::tableFile(int round)
     m_records["table-file"] = monthRecords();
 }
 
+void SizeRun::stalls(int round)
+{
+    if (!m_measureStalls)
+        return;
+    if (!m_stallRun) {
+        m_bench.prompter.chosenFile = m_dir.filePath(QStringLiteral("whole-sheet.kqb"));
+        m_stallRun = std::make_unique<StallRun>(m_bench.ctx, sheetName, m_year, m_bench.prompter.chosenFile);
+    }
+    m_stallRun->round(round);
+}
+
 void SizeRun::startup(int round)
 {
     if (round == 0) {
@@ -419,6 +436,8 @@ bool SizeRun::report(int repetitions, const std::string &loadBefore)
     const double baseline = median(s.baseline);
     const std::string difference =
         std::string(program >= baseline ? "+" : "-") + fixed(std::abs(program - baseline), 2) + " s";
+    if (m_stallRun)
+        m_stallRun->report(table);
     table.add({"start-up (whole process)", milliseconds(program), milliseconds(baseline), difference,
                std::string("<= +") + fixed(startupMargin, 1) + " s", program - baseline <= startupMargin});
 
@@ -450,7 +469,10 @@ int usage()
 int main(int argc, char **argv)
 {
     using namespace quorvel::bench;
-    QCoreApplication app(argc, argv);
+    // The work dialog of long commands is a real window, drawn off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
 
     std::vector<int> sizes{100, 1000, 3000};
@@ -481,9 +503,13 @@ int main(int argc, char **argv)
         runs.push_back(std::make_unique<SizeRun>(employees));
         runs.back()->prepare();
     }
+    std::max_element(runs.begin(), runs.end(),
+                     [](const auto &a, const auto &b) { return a->employees() < b->employees(); })
+        ->get()
+        ->measureStalls();
     using Figure = void (SizeRun::*)(int);
     for (const Figure figure : {&SizeRun::monthView, &SizeRun::wholeSheet, &SizeRun::wages, &SizeRun::hours,
-                                &SizeRun::tableFile, &SizeRun::startup}) {
+                                &SizeRun::tableFile, &SizeRun::stalls, &SizeRun::startup}) {
         for (int round = 0; round <= repetitions; ++round) {
             for (const auto &run : runs)
                 ((*run).*figure)(round);

@@ -20,6 +20,8 @@ class AnsweringPrompter : public Prompter
 {
 public:
     std::function<void(const QString &)> sink;
+    // What every file dialog chooses; none when empty.
+    QString chosenFile;
 
     void inform(const QString &text, MessageIcon, const QString &) override
     {
@@ -30,7 +32,7 @@ public:
     std::optional<QString> inputText(const QString &, const QString &) override { return std::nullopt; }
     std::optional<QString> chooseFile(FileDialogKind, const QString &, const QString &, const QString &) override
     {
-        return std::nullopt;
+        return chosenFile.isEmpty() ? std::nullopt : std::optional<QString>(chosenFile);
     }
 };
 

@@ -1,0 +1,166 @@
+#include "Stalls.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/WorkDialog.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/MainShell.h"
+#include "db/RecordQuery.h"
+#include "grid/GridModel.h"
+#include "sheets/Backups.h"
+#include "sheets/RecordGrid.h"
+#include "wages/WageComputation.h"
+#include "workbench/TableFiles.h"
+
+namespace quorvel::bench {
+namespace {
+
+constexpr double stallLimitSeconds = 0.100;
+constexpr double backgroundRatio = 1.2;
+constexpr int tickMs = 10;
+
+// A shell whose long work runs as in the program's window: on a thread, with the work dialog.
+class WindowShell : public PlainShell
+{
+public:
+    bool runLongWork(const LongWork &work, const std::function<void(WorkProgress &)> &body) override
+    {
+        return runWithProgress(work, body, nullptr);
+    }
+};
+
+// The longest time between two ticks of a 10 ms timer, counted from start() to stop().
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(tickMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return double(m_longest) / 1e9;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+[[noreturn]] void die(const std::string &message)
+{
+    std::fprintf(stderr, "quorvel-bench: %s\n", message.c_str());
+    std::exit(2);
+}
+
+double secondsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+void StallRun::measure(Figure &figure, int round, const std::function<bool(AppContext &)> &command)
+{
+    WindowShell window;
+    AppContext threaded{m_ctx.state, m_ctx.db, m_ctx.grid, m_ctx.prompter, m_ctx.modals, window, m_ctx.credentials};
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!command(m_ctx))
+        die("a command failed on the window's thread");
+    const double inPlace = secondsSince(timer);
+
+    StallMeter meter;
+    meter.start();
+    timer.start();
+    if (!command(threaded))
+        die("a command failed with its work on a thread");
+    const double background = secondsSince(timer);
+    const double stall = meter.stop();
+    if (round == 0)
+        return;
+    figure.inPlace.push_back(inPlace);
+    figure.background.push_back(background);
+    figure.stall.push_back(stall);
+}
+
+void StallRun::round(int round)
+{
+    measure(m_wholeSheet, round, [this](AppContext &ctx) {
+        ctx.grid.resetGrid();
+        return recordview::loadQuery(ctx, RecordQuery{m_sheetName, {}}) && !ctx.grid.getCell(1, 1).isEmpty();
+    });
+    measure(m_wages, round, [this](AppContext &ctx) {
+        const wages::WageRates rates{12.5, 18.0, 10.0, 1.5, 100.0, 0.5};
+        const RecordCondition year = wages::periodCondition(QString::number(m_year), QString(), QString());
+        return wages::computeIntoGrid(ctx, year, QString::fromUtf16(wages::allEmployees), rates);
+    });
+    measure(m_backup, round, [](AppContext &ctx) {
+        const QString path = backups::backupPath(ctx.state.runDir, backups::BackupKind::Manual);
+        QFile::remove(path);
+        backups::backupDatabase(ctx);
+        return QFileInfo(path).size() == QFileInfo(ctx.state.dbPath).size();
+    });
+    // The table file of the whole sheet, as the grid holds it.
+    m_ctx.grid.resetGrid();
+    if (!recordview::loadQuery(m_ctx, RecordQuery{m_sheetName, {}}))
+        die("the whole sheet could not be read for the table file");
+    measure(m_tableSave, round, [this](AppContext &ctx) {
+        QFile::remove(m_tablePath);
+        workbench::saveTable(ctx);
+        return QFileInfo(m_tablePath).size() > 0;
+    });
+    m_ctx.grid.resetGrid();
+}
+
+bool StallRun::report(Table &table) const
+{
+    const auto rows = [&table](const std::string &name, const Figure &f) {
+        const double inPlace = median(f.inPlace);
+        const double background = median(f.background);
+        const double ratio = background / inPlace;
+        table.add({name + ": on a thread", milliseconds(background), milliseconds(inPlace), fixed(ratio, 2),
+                   std::string("<= ") + fixed(backgroundRatio, 1), ratio <= backgroundRatio});
+        const double stall = *std::max_element(f.stall.begin(), f.stall.end());
+        table.add({name + ": longest stall", milliseconds(stall), "-", "-",
+                   std::string("<= ") + milliseconds(stallLimitSeconds), stall <= stallLimitSeconds});
+    };
+    rows("whole sheet", m_wholeSheet);
+    rows("wages, one year", m_wages);
+    rows("backup", m_backup);
+    rows("table file save, whole sheet", m_tableSave);
+    return table.allPass();
+}
+
+} // namespace quorvel::bench
