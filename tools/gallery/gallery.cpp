@@ -1,6 +1,7 @@
 // Writes a PNG of every window of the program, and of the main window in each skin, into a
 // folder, so that a reviewer can look at all of them in a minute. Run it through
 // scripts/screenshots.sh, which starts it on a virtual screen.
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "app/ChineseUi.h"
@@ -17,6 +19,7 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/PromptDialog.h"
+#include "app/WorkDialog.h"
 #include "common/DateText.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -177,6 +180,22 @@ int main(int argc, char **argv)
         }
     });
     static_cast<void>(boxes.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning, {}, DefaultAnswer::No));
+
+    // The window of long work, once it shows: photographed, then the work is let go.
+    std::atomic<bool> photographed{false};
+    QTimer::singleShot(800, [&ok, &out, &photographed] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<WorkDialog *>(w) && w->isVisible())
+                ok = save(w, out, QStringLiteral("work-dialog")) && ok;
+        }
+        photographed = true;
+    });
+    window.runLongWork({QStringLiteral("正在读取考勤记录…"), QStringLiteral("已读取 %1 条记录"), true},
+                       [&photographed](WorkProgress &progress) {
+                           progress.setCount(1095000);
+                           while (!photographed)
+                               QThread::msleep(10);
+                       });
 
     // The calendar of the date boxes, as their popup shows it, and the file dialog.
     DateCalendarWidget calendar;
