@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quorvel {
 namespace {
@@ -55,12 +56,13 @@ protected:
     }
 
 private:
+    // Input reaches the window system's window of a dialog first, then its widgets.
     bool isInsideOpenWindow(QObject *watched) const
     {
-        for (QObject *o = watched; o; o = o->parent()) {
-            if (o == m_open)
-                return true;
-        }
+        if (watched->isWindowType())
+            return watched == static_cast<QObject *>(m_open->windowHandle());
+        if (watched->isWidgetType())
+            return static_cast<QWidget *>(watched)->window() == m_open;
         return false;
     }
 

@@ -65,8 +65,10 @@ TEST(WorkDialog, ShowsTheCountAfterHalfASecondAndCancelStopsTheWork)
         for (const QLabel *label : dialog->findChildren<QLabel *>())
             shownText += label->text() + QLatin1Char('|');
         for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            // Through the dialog's window, as a real click arrives.
             if (button->text() == QStringLiteral("取消"))
-                button->click();
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                                  button->mapTo(dialog, button->rect().center()));
         }
     });
     const bool finished = runWithProgress(
