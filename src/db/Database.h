@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -61,6 +62,9 @@ public:
     FieldValue readField(int position) const;
     // The field as the grid shows it, without building a FieldValue.
     QString readText(int position) const;
+    // readText's text as UTF-8, appended to out. A text field is copied as the engine holds it
+    // unless QString would repair it, numbers are formatted as ASCII: no QString per field.
+    void appendText(int position, std::string &out) const;
 
 private:
     friend class Database;
