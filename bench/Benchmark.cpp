@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "Baselines.h"
 #include "BenchContext.h"
 #include "Dataset.h"
+#include "RecordsCsv.h"
 #include "Report.h"
 #include "Stalls.h"
 #include "app/Startup.h"
@@ -169,6 +171,9 @@ public:
     bool report(int repetitions, const std::string &loadBefore);
     int employees() const { return m_employees; }
     std::vector<Measurement> measurements() const;
+    const QString &databasePath() const { return m_dbPath; }
+    // A figure measured outside this class, printed at the end of this size's table.
+    void addRow(Row row) { m_extraRows.push_back(std::move(row)); }
 
 private:
     long long monthRecords() const { return static_cast<long long>(m_employees) * m_daysInMonth; }
@@ -196,6 +201,7 @@ private:
     double m_peakMemory = 0.0;
     bool m_measureStalls = false;
     std::unique_ptr<StallRun> m_stallRun;
+    std::vector<Row> m_extraRows;
 };
 
 void SizeRun::prepare()
@@ -440,6 +446,8 @@ bool SizeRun::report(int repetitions, const std::string &loadBefore)
         m_stallRun->report(table);
     table.add({"start-up (whole process)", milliseconds(program), milliseconds(baseline), difference,
                std::string("<= +") + fixed(startupMargin, 1) + " s", program - baseline <= startupMargin});
+    for (const Row &row : m_extraRows)
+        table.add(row);
 
     std::printf("\nE = %d employees (%lld records; month view %lld records), %d repetitions, medians\n", m_employees,
                 365LL * m_employees, monthRecords(), repetitions);
@@ -519,6 +527,16 @@ int main(int argc, char **argv)
                 run->wholeSheetMemory();
         }
     }
+
+    // The command line's CSV of the whole sheet, at the largest size only.
+    SizeRun &largest = **std::max_element(runs.begin(), runs.end(),
+                                          [](const auto &a, const auto &b) { return a->employees() < b->employees(); });
+    std::string csvError;
+    const std::optional<Row> csv =
+        recordsCsvFigure(largest.databasePath(), sheetName, password, repetitions, &csvError);
+    if (!csv)
+        die("the records command's CSV: " + csvError);
+    largest.addRow(*csv);
 
     bool passed = true;
     for (const auto &run : runs)

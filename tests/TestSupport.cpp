@@ -125,9 +125,11 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
-ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input)
+ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input, const std::function<void()> &childSetup)
 {
     QProcess process;
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QUORVEL_DATA_DIR"));
     env.remove(QStringLiteral("DISPLAY"));

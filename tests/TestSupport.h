@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -115,7 +116,9 @@ struct ProgramRun
     QString out;
     QString err;
 };
-ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input = {});
+// childSetup runs in the child before the program starts, after its standard channels are set.
+ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input = {},
+                      const std::function<void()> &childSetup = {});
 
 // Overwrites the middle fifth of a file with other bytes, as a failing disk would: a database
 // made so reads its first pages and fails further on.

@@ -1,11 +1,12 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
-
+#include <chrono>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -63,6 +64,139 @@ void writeGrid(std::ostream &out, const GridModel &grid)
             fields << grid.getCell(row, column);
         writeText(out, csvLine(fields));
     }
+}
+
+// "正在读取考勤记录… 120000/365000" on standard error, rewritten in place about four times a
+// second while the records are read, then ended with a line break. Silent unless shown.
+class ReadProgress
+{
+public:
+    ReadProgress(std::ostream &err, bool shown, std::optional<qint64> total)
+        : m_err(err), m_shown(shown), m_total(total)
+    {
+        if (m_shown)
+            print(0);
+    }
+
+    void rowsRead(qint64 rows)
+    {
+        // The clock is asked once in a while only; reading a row takes about a microsecond.
+        if (!m_shown || rows % checkEveryRows != 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_next)
+            return;
+        print(rows);
+    }
+
+    void finish(qint64 rows)
+    {
+        if (!m_shown)
+            return;
+        print(rows);
+        m_err.put('\n');
+        m_err.flush();
+    }
+
+private:
+    static constexpr qint64 checkEveryRows = 512;
+    static constexpr std::chrono::milliseconds interval{250};
+
+    void print(qint64 rows)
+    {
+        QString line = QStringLiteral("\r正在读取考勤记录… ") + QString::number(rows);
+        if (m_total)
+            line += QLatin1Char('/') + QString::number(*m_total);
+        const QByteArray bytes = line.toUtf8();
+        m_err.write(bytes.constData(), bytes.size());
+        m_err.flush();
+        m_next = std::chrono::steady_clock::now() + interval;
+    }
+
+    std::ostream &m_err;
+    bool m_shown;
+    std::optional<qint64> m_total;
+    std::chrono::steady_clock::time_point m_next;
+};
+
+// The number of records the query finds, for the progress; nothing when it cannot be counted.
+std::optional<qint64> recordCount(Database &db, const RecordQuery &query)
+{
+    const auto statement = countRecords(query);
+    Recordset *counted = statement ? db.query(statement->sql, statement->values) : nullptr;
+    std::optional<qint64> count;
+    if (counted && !counted->isEof())
+        count = counted->readField(1).integer;
+    db.closeRecordset(counted);
+    return count;
+}
+
+// Rows go to the stream in blocks of about this size, each ending with a whole row.
+constexpr size_t csvBlockBytes = 64 * 1024;
+
+// The field that starts at `from` in the buffer, quoted as csvLine quotes one.
+void quoteFieldFrom(std::string &buffer, size_t from)
+{
+    const std::string_view field = std::string_view(buffer).substr(from);
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos)
+        return;
+    std::string quoted;
+    quoted.reserve(field.size() + 8);
+    quoted += '"';
+    for (const char c : field) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    buffer.replace(from, std::string::npos, quoted);
+}
+
+struct StreamedRecords
+{
+    bool whole = false;   // the engine read the result to its end
+    bool written = false; // every byte reached the stream
+};
+
+// The header row, then each record of the result as a CSV row, written as it is read: the same
+// bytes that csvLine gives for the record view's cells. Closes the result. The rows read before
+// a read error are printed; they cannot be taken back.
+StreamedRecords streamRecords(std::ostream &out, Database &db, Recordset *records, const QStringList &headers,
+                              ReadProgress &progress)
+{
+    std::string buffer;
+    buffer.reserve(csvBlockBytes + 4096);
+    const QByteArray headerLine = csvLine(headers).toUtf8();
+    buffer.append(headerLine.constData(), static_cast<size_t>(headerLine.size()));
+    const int fields = static_cast<int>(headers.size());
+    qint64 rows = 0;
+    bool written = true;
+    for (; !records->isEof(); records->moveNext()) {
+        for (int field = 1; field <= fields; ++field) {
+            if (field > 1)
+                buffer += ',';
+            const size_t start = buffer.size();
+            records->appendText(field, buffer);
+            quoteFieldFrom(buffer, start);
+        }
+        buffer += "\r\n";
+        ++rows;
+        if (buffer.size() >= csvBlockBytes) {
+            written = static_cast<bool>(out.write(buffer.data(), static_cast<std::streamsize>(buffer.size())));
+            buffer.clear();
+            if (!written)
+                break;
+        }
+        progress.rowsRead(rows);
+    }
+    StreamedRecords result;
+    result.whole = written && !records->failed();
+    db.closeRecordset(records);
+    if (written)
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    result.written = static_cast<bool>(out.flush());
+    progress.finish(rows);
+    return result;
 }
 
 bool sheetExists(Database &db, const QString &name)
@@ -141,7 +275,8 @@ QString usage()
         "               [--regular H] [--overtime H] [--pieces N] [--absence D] [--late M]\n"
         "\n"
         "--password-stdin reads the database password from the first line of standard input.\n"
-        "Exit code 0 on success, 2 on a bad option, a database that cannot be opened, or a refusal.\n");
+        "Exit code 0 on success, 2 on a bad option, a database that cannot be opened, or a refusal.\n"
+        "records prints each row as it is read: on a read error the output is incomplete and the exit status is 2.\n");
 }
 
 QString csvLine(const QStringList &fields)
@@ -161,7 +296,7 @@ QString csvLine(const QStringList &fields)
     return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err)
+int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err, bool showProgress)
 {
     const QString command = arguments.value(1);
     if (isHelp(command)) {
@@ -328,14 +463,25 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         query.condition.year = optionalValue(year);
         query.condition.month = optionalValue(month);
         query.condition.day = optionalValue(day);
+        // The total costs a pass over the records: only for someone watching the progress.
+        const std::optional<qint64> total = showProgress ? recordCount(database, query) : std::nullopt;
         const auto statement = selectRecords(query);
         Recordset *result = statement ? database.query(statement->sql, statement->values) : nullptr;
         if (!result)
             return fail(err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
-        // Part of the records is never printed as if it were all of them.
-        if (!recordview::loadRecords(grid, shell, database, result))
-            return fail(err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
-        writeGrid(out, grid);
+        // The header row is the record view's column titles, and a row has a field for each.
+        recordview::setRecordColumns(grid, shell, false);
+        QStringList headers;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            headers << grid.getCell(0, column);
+        ReadProgress progress(err, showProgress, total);
+        const StreamedRecords streamed = streamRecords(out, database, result, headers, progress);
+        if (!streamed.written)
+            return fail(err, QStringLiteral("the records cannot be written to standard output"));
+        // The rows printed so far stay printed; the status and the message say they are not all.
+        if (!streamed.whole)
+            return fail(err, QStringLiteral("the records cannot be read to their end, the output is incomplete: %1")
+                                 .arg(database.lastError()));
         return 0;
     }
 

@@ -20,8 +20,10 @@ QString usage();
 
 // Runs the command named by arguments[1] (arguments[0] is the program). Writes UTF-8 CSV to out
 // and a one-line message to err on failure; reads the password from in with --password-stdin.
-// 0 on success, 2 on a bad option, a database that cannot be opened or a missing sheet.
-int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err);
+// 0 on success, 2 on a bad option, a database that cannot be opened or a missing sheet. With
+// showProgress (err is a terminal that someone watches), records reports its progress on err.
+int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err,
+        bool showProgress = false);
 
 // The longest password line read from standard input.
 inline constexpr std::size_t maxPasswordLineBytes = 4096;

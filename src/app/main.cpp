@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include <QApplication>
 
 #include "app/ChineseUi.h"
@@ -45,7 +47,9 @@ int main(int argc, char **argv)
             std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
             return 2;
         }
-        return quorvel::cli::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
+        // Progress on a terminal only, and not when the rows scroll past on the same terminal.
+        const bool showProgress = isatty(STDERR_FILENO) == 1 && isatty(STDOUT_FILENO) != 1;
+        return quorvel::cli::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr, showProgress);
     }
 
     if (!quorvel::platform::hasGraphicalSession()) {

@@ -140,11 +140,6 @@ double literalValue(const std::string &ascii)
     return negative ? -value : value;
 }
 
-QString asciiToQString(const char *first, const char *last)
-{
-    return QString::fromLatin1(first, last - first);
-}
-
 } // namespace
 
 QString toHalfWidth(QStringView text)
@@ -220,35 +215,60 @@ bool isWholeNumberLiteral(QStringView text)
 namespace {
 
 // to_chars with a precision formats exactly as printf's "%.Ng" in the C locale.
-QString formatGeneral(double value, int precision)
+std::string_view formatGeneral(double value, int precision, NumberText &buffer)
 {
     if (std::isnan(value))
-        return QStringLiteral("nan");
+        return "nan";
     if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    char buffer[64];
+        return value < 0 ? "-inf" : "inf";
     const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, precision);
     if (error != std::errc())
-        return QString();
-    return asciiToQString(buffer, end);
+        return {};
+    return {buffer.data(), static_cast<size_t>(end - buffer.data())};
+}
+
+QString asciiToQString(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
+std::string_view formatDoubleAscii(double value, NumberText &buffer)
+{
+    return formatGeneral(value, 13, buffer);
+}
+
+std::string_view formatSingleAscii(double value, NumberText &buffer)
+{
+    return formatGeneral(value, 6, buffer);
+}
+
+std::string_view formatIntegerAscii(qint64 value, NumberText &buffer)
+{
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (error != std::errc())
+        return {};
+    return {buffer.data(), static_cast<size_t>(end - buffer.data())};
+}
+
 QString formatDouble(double value)
 {
-    return formatGeneral(value, 13);
+    NumberText buffer;
+    return asciiToQString(formatDoubleAscii(value, buffer));
 }
 
 QString formatSingle(double value)
 {
-    return formatGeneral(value, 6);
+    NumberText buffer;
+    return asciiToQString(formatSingleAscii(value, buffer));
 }
 
 QString formatInteger(qint64 value)
 {
-    return QString::number(value);
+    NumberText buffer;
+    return asciiToQString(formatIntegerAscii(value, buffer));
 }
 
 std::optional<double> typedNumber(const QString &text)

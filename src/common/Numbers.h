@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include <QString>
 #include <QStringView>
@@ -41,5 +43,14 @@ QString formatSingle(double value);
 
 // Plain decimal digits.
 QString formatInteger(qint64 value);
+
+// Room for any text of the three functions above.
+using NumberText = std::array<char, 32>;
+
+// The same texts as formatDouble, formatSingle and formatInteger, as ASCII in the buffer: for
+// writers of many fields that need no QString.
+std::string_view formatDoubleAscii(double value, NumberText &buffer);
+std::string_view formatSingleAscii(double value, NumberText &buffer);
+std::string_view formatIntegerAscii(qint64 value, NumberText &buffer);
 
 } // namespace quorvel::numbers

@@ -1,10 +1,16 @@
 #include "config/PasswordStore.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
+#include "common/Logging.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 
@@ -19,7 +25,62 @@ const QString &serviceName()
 }
 
 // A locked keyring may wait for an unlock prompt that never comes; give up rather than hang.
-constexpr int jobTimeoutMs = 5000;
+constexpr std::chrono::milliseconds jobTimeout{5000};
+
+// The thread that runs every keyring job of the process, with an event loop of its own for the
+// jobs' D-Bus and libsecret replies. One for the whole process: QtKeychain runs its jobs one at
+// a time through a single executor that lives in the thread of the first job, so all of them
+// must start in that one thread. Started on first use, stopped when the application ends.
+class KeyringThread
+{
+public:
+    // The object whose thread runs posted work; nullptr without an application or once it ended.
+    static QObject *context()
+    {
+        const std::lock_guard lock(s_mutex);
+        if (!s_thread && !s_stopped && QCoreApplication::instance()) {
+            s_thread = new QThread;
+            s_thread->setObjectName(QStringLiteral("keyring"));
+            s_context = new QObject;
+            s_context->moveToThread(s_thread);
+            QObject::connect(s_thread, &QThread::finished, s_context, &QObject::deleteLater);
+            s_thread->start();
+            qAddPostRoutine(&KeyringThread::stop);
+        }
+        return s_thread ? s_context : nullptr;
+    }
+
+private:
+    static void stop()
+    {
+        const std::lock_guard lock(s_mutex);
+        s_stopped = true;
+        if (!s_thread)
+            return;
+        s_thread->quit();
+        // A thread stuck in a blocking call is left to the end of the process; deleting it
+        // while it runs would abort.
+        if (s_thread->wait(QDeadlineTimer(jobTimeout)))
+            delete s_thread;
+        else
+            qCWarning(lcConfig) << "the keyring thread did not stop in time";
+        s_thread = nullptr;
+        s_context = nullptr;
+    }
+
+    static inline std::mutex s_mutex;
+    static inline QThread *s_thread = nullptr;
+    static inline QObject *s_context = nullptr;
+    static inline bool s_stopped = false;
+};
+
+// What a finished job said.
+struct JobOutcome
+{
+    QKeychain::Error error = QKeychain::OtherError;
+    QString message; // the backend's words for an error
+    QString text;    // a read job's secret
+};
 
 class SystemCredentialStore : public CredentialStore
 {
@@ -27,11 +88,14 @@ public:
     bool available() override
     {
         if (!m_available) {
-            auto *job = new QKeychain::ReadPasswordJob(serviceName());
-            job->setKey(QStringLiteral("quorvel-availability-probe"));
-            const auto error = run(job);
+            const auto outcome = run([] {
+                auto *job = new QKeychain::ReadPasswordJob(serviceName());
+                job->setKey(QStringLiteral("quorvel-availability-probe"));
+                return job;
+            });
             // Only a store that answered "not there" (or found the probe) can be trusted.
-            m_available = error && (*error == QKeychain::EntryNotFound || *error == QKeychain::NoError);
+            m_available =
+                outcome && (outcome->error == QKeychain::EntryNotFound || outcome->error == QKeychain::NoError);
         }
         return *m_available;
     }
@@ -40,69 +104,80 @@ public:
     {
         if (!available())
             return std::nullopt;
-        auto *job = new QKeychain::ReadPasswordJob(serviceName());
-        job->setKey(name);
-        std::optional<QString> secret;
-        const auto error = run(job, [&] { secret = job->textData(); });
-        if (error != QKeychain::NoError)
+        const auto outcome = run([name] {
+            auto *job = new QKeychain::ReadPasswordJob(serviceName());
+            job->setKey(name);
+            return job;
+        });
+        if (!outcome || outcome->error != QKeychain::NoError)
             return std::nullopt;
-        return secret;
+        return outcome->text;
     }
 
     bool write(const QString &name, const QString &secret) override
     {
         if (!available())
             return false;
-        auto *job = new QKeychain::WritePasswordJob(serviceName());
-        job->setKey(name);
-        job->setTextData(secret);
-        return run(job) == QKeychain::NoError;
+        const auto outcome = run([name, secret] {
+            auto *job = new QKeychain::WritePasswordJob(serviceName());
+            job->setKey(name);
+            job->setTextData(secret);
+            return job;
+        });
+        return outcome && outcome->error == QKeychain::NoError;
     }
 
     bool remove(const QString &name) override
     {
         if (!available())
             return false;
-        auto *job = new QKeychain::DeletePasswordJob(serviceName());
-        job->setKey(name);
-        const auto error = run(job);
-        return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+        const auto outcome = run([name] {
+            auto *job = new QKeychain::DeletePasswordJob(serviceName());
+            job->setKey(name);
+            return job;
+        });
+        return outcome && (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound);
     }
 
 private:
-    // Runs a job to its end and disposes of it; onSuccess reads its result first. Nothing when it
-    // did not finish in time, which also marks the store unavailable for the rest of its life:
-    // the late job is left to delete itself, since its backend may still call back into it.
-    template <typename OnSuccess = void (*)()>
-    std::optional<QKeychain::Error> run(
-        QKeychain::Job *job, OnSuccess onSuccess = [] {})
+    // Makes and starts a job in the keyring thread and waits for its outcome without running
+    // any event of the calling thread: no queued work of the program can run inside the
+    // command that asked. Nothing when it did not finish in time, which also marks the store
+    // unavailable for the rest of its life. The job deletes itself once finished; what it
+    // reports to shares nothing with this store, so a late job never touches freed memory.
+    template <typename MakeJob> std::optional<JobOutcome> run(MakeJob makeJob)
     {
-        job->setAutoDelete(false);
-        QEventLoop loop;
-        bool finished = false;
-        QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-            finished = true;
-            loop.quit();
-        });
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(jobTimeoutMs);
-        job->start();
-        // A job may finish inside start() when it fails at once.
-        if (!finished)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!finished) {
-            QObject::disconnect(job, nullptr, &loop, nullptr);
-            job->setAutoDelete(true);
+        QObject *context = KeyringThread::context();
+        if (!context) {
             m_available = false;
             return std::nullopt;
         }
-        const QKeychain::Error error = job->error();
-        if (error == QKeychain::NoError)
-            onSuccess();
-        job->deleteLater();
-        return error;
+        auto reply = std::make_shared<std::promise<JobOutcome>>();
+        std::future<JobOutcome> outcome = reply->get_future();
+        QMetaObject::invokeMethod(
+            context,
+            [makeJob, reply] {
+                QKeychain::Job *job = makeJob();
+                QObject::connect(job, &QKeychain::Job::finished, job, [reply](QKeychain::Job *done) {
+                    JobOutcome finished{done->error(), done->errorString(), {}};
+                    if (const auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done);
+                        read && finished.error == QKeychain::NoError)
+                        finished.text = read->textData();
+                    reply->set_value(std::move(finished));
+                });
+                job->start();
+            },
+            Qt::QueuedConnection);
+        if (outcome.wait_for(jobTimeout) != std::future_status::ready) {
+            qCWarning(lcConfig) << "the credential store did not answer within" << jobTimeout.count()
+                                << "ms; it is not used again in this run";
+            m_available = false;
+            return std::nullopt;
+        }
+        JobOutcome finished = outcome.get();
+        if (finished.error != QKeychain::NoError && finished.error != QKeychain::EntryNotFound)
+            qCWarning(lcConfig) << "the credential store refused:" << finished.message;
+        return finished;
     }
 
     std::optional<bool> m_available;

@@ -68,6 +68,46 @@ FieldValue::Type typeOfValue(sqlite3_stmt *statement, int index, int declared)
     }
 }
 
+// Bytes that QString::fromUtf8 takes unchanged: strict UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF) that does not begin with a byte order mark, which it drops.
+bool fromUtf8KeepsBytes(const unsigned char *bytes, size_t size)
+{
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return false;
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 QString columnText(sqlite3_stmt *statement, int index)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
@@ -332,6 +372,43 @@ QString Recordset::readText(int position) const
         return numbers::formatDouble(sqlite3_column_double(m_statement, index));
     }
     return {};
+}
+
+void Recordset::appendText(int position, std::string &out) const
+{
+    if (position < 1 || position > columnCount() || m_onLastRow || !m_statement || m_eof) {
+        const QByteArray text = readText(position).toUtf8();
+        out.append(text.constData(), static_cast<size_t>(text.size()));
+        return;
+    }
+    const int index = position - 1;
+    numbers::NumberText buffer;
+    switch (typeOfValue(m_statement, index, m_columnTypes[static_cast<size_t>(index)])) {
+    case FieldValue::Type::Null:
+        return;
+    case FieldValue::Type::Text: {
+        const auto *text = sqlite3_column_text(m_statement, index);
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(m_statement, index));
+        if (size == 0)
+            return;
+        if (fromUtf8KeepsBytes(text, size)) {
+            out.append(reinterpret_cast<const char *>(text), size);
+        } else {
+            const QByteArray repaired = columnText(m_statement, index).toUtf8();
+            out.append(repaired.constData(), static_cast<size_t>(repaired.size()));
+        }
+        return;
+    }
+    case FieldValue::Type::Integer:
+        out.append(numbers::formatIntegerAscii(sqlite3_column_int64(m_statement, index), buffer));
+        return;
+    case FieldValue::Type::Single:
+        out.append(numbers::formatSingleAscii(sqlite3_column_double(m_statement, index), buffer));
+        return;
+    case FieldValue::Type::Double:
+        out.append(numbers::formatDoubleAscii(sqlite3_column_double(m_statement, index), buffer));
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -62,6 +63,9 @@ public:
     FieldValue readField(int position) const;
     // The field as the grid shows it, without building a FieldValue.
     QString readText(int position) const;
+    // readText's text as UTF-8, appended to out. A text field is copied as the engine holds it
+    // unless QString would repair it, numbers are formatted as ASCII: no QString per field.
+    void appendText(int position, std::string &out) const;
 
 private:
     friend class Database;

@@ -72,4 +72,15 @@ std::optional<BoundSql> selectRecords(const RecordQuery &query)
     return where;
 }
 
+std::optional<BoundSql> countRecords(const RecordQuery &query)
+{
+    if (!sheet::isValidName(query.sheet))
+        return std::nullopt;
+    auto where = whereClause(query.condition);
+    if (!where)
+        return std::nullopt;
+    where->sql.prepend(QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(query.sheet));
+    return where;
+}
+
 } // namespace quorvel

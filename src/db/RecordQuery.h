@@ -52,4 +52,7 @@ QStringList employeeNames(Database &db, const QString &sheet);
 // unusable or the sheet name is not a valid name.
 std::optional<BoundSql> selectRecords(const RecordQuery &query);
 
+// SELECT COUNT(*) of the records selectRecords finds; empty when it would be.
+std::optional<BoundSql> countRecords(const RecordQuery &query);
+
 } // namespace quorvel

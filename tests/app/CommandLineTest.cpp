@@ -3,6 +3,11 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -10,9 +15,15 @@
 #include "TestSupport.h"
 #include "Workspace.h"
 #include "app/CommandLine.h"
+#include "common/DateText.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "context/MainShell.h"
+#include "db/DatabaseFiles.h"
+#include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
+#include "grid/GridModel.h"
+#include "sheets/RecordGrid.h"
 #include "wages/WageComputation.h"
 #include "wages/WageRecords.h"
 
@@ -118,6 +129,126 @@ TEST_F(CommandLine, WagesPrintsTheTableTheGridShows)
     EXPECT_EQ(run.out, expected);
     EXPECT_TRUE(run.out.contains(QStringLiteral("1,甲,2012年10月,16,1.5,0,0,0,0,,160,22.5,0,0,182.5\r\n")));
     EXPECT_EQ(readAll(ws.state.iniPath), iniBefore);
+}
+
+// A sheet of `count` records with every kind of field: texts that need quoting, NULLs, fractions
+// in the double and the single-precision columns.
+bool makeVariedBook(const QString &path, const QString &sheetName, int count)
+{
+    if (!dbfiles::createDatabaseWithSheet(path, sheetName, QStringLiteral("pw")))
+        return false;
+    Database db;
+    if (!db.openDatabase(path, QStringLiteral("pw")) || !db.begin())
+        return false;
+    const QString names[] = {QStringLiteral("甲"),
+                             QStringLiteral("Smith, \"J\""),
+                             QStringLiteral("two\nlines"),
+                             QStringLiteral("cr\rhere"),
+                             QString(),
+                             QStringLiteral(" 王 小明 ")};
+    const QString insert = QStringLiteral("INSERT INTO %1 (姓名, 日期, 正班工时, 加班工时, 件数, 旷工天数, 迟到分钟, "
+                                          "请假天数, 年, 月, 日) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                               .arg(quoteIdentifier(sheetName));
+    for (int i = 0; i < count; ++i) {
+        const int month = 1 + i % 12;
+        const int day = 1 + i % 28;
+        const bool ok =
+            db.execute(insert, {names[i % 6], dateText(2026, month, day), i % 5 == 0 ? QVariant() : QVariant(i * 0.37),
+                                1.0 / (i + 1), i, 0.5 * (i % 4), i % 60 + 0.1, QVariant(), 2026, month, day});
+        if (!ok)
+            return false;
+    }
+    return db.commit();
+}
+
+// The records of the query as the record view's grid holds them, each row through csvLine.
+QString gridCsv(const QString &path, const RecordQuery &query)
+{
+    Database db;
+    if (!db.openDatabase(path, QStringLiteral("pw")))
+        return {};
+    const auto statement = selectRecords(query);
+    GridModel grid;
+    PlainShell shell;
+    if (!recordview::loadRecords(grid, shell, db, db.query(statement->sql, statement->values)))
+        return {};
+    QString csv;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            cells << grid.getCell(row, column);
+        csv += cli::csvLine(cells);
+    }
+    return csv;
+}
+
+// Rows are printed as they are read, and they are the bytes the grid's CSV was; a pipe gets no
+// progress.
+TEST(RecordsCommand, StreamsTheCsvOfTheRecordViewRowByRow)
+{
+    Workspace ws;
+    const QString path = ws.path(QStringLiteral("r.mdb"));
+    const QString sheetName = QStringLiteral("考勤");
+    ASSERT_TRUE(makeVariedBook(path, sheetName, 4000));
+    RecordCondition march;
+    march.month = QStringLiteral("3");
+    const struct
+    {
+        const char *what;
+        QStringList options;
+        RecordCondition condition;
+    } cases[] = {
+        {"whole sheet", {}, {}},
+        {"one month", {QStringLiteral("--month"), QStringLiteral("3")}, march},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run =
+            runQuorvel(QStringList{QStringLiteral("records"), QStringLiteral("--db"), path, QStringLiteral("--sheet"),
+                                   sheetName, QStringLiteral("--password-stdin")}
+                           << c.options,
+                       "pw\n");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, QString());
+        const QString expected = gridCsv(path, RecordQuery{sheetName, c.condition});
+        EXPECT_GT(expected.count(QStringLiteral("\r\n")), 300);
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
+// On a terminal the progress is one line rewritten in place, from none to all of the records.
+TEST(RecordsCommand, ShowsItsProgressOnATerminal)
+{
+    Workspace ws;
+    const QString path = ws.path(QStringLiteral("r.mdb"));
+    ASSERT_TRUE(makeVariedBook(path, QStringLiteral("考勤"), 3000));
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    const int errSide = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(errSide, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(errSide, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(errSide, TCSANOW, &raw), 0);
+
+    const Outcome run = runQuorvel({QStringLiteral("records"), QStringLiteral("--db"), path, QStringLiteral("--sheet"),
+                                    QStringLiteral("考勤"), QStringLiteral("--password-stdin")},
+                                   "pw\n", [errSide] { dup2(errSide, STDERR_FILENO); });
+    QByteArray shown;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char chunk[4096];
+    for (ssize_t n = 0; (n = read(terminal, chunk, sizeof chunk)) > 0;)
+        shown.append(chunk, n);
+    close(errSide);
+    close(terminal);
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.count(QStringLiteral("\r\n")), 3001);
+    const QString text = QString::fromUtf8(shown);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\r正在读取考勤记录… 0/3000"))) << shown.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r正在读取考勤记录… 3000/3000\n"))) << shown.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1);
 }
 
 // The password line is read up to its end or 4 KiB, whichever comes first; CRLF or LF ends it.

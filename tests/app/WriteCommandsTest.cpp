@@ -167,8 +167,10 @@ TEST_F(WriteCommands, AWriteLockHeldElsewhereFailsTheBatchAndChangesNothing)
     EXPECT_EQ(stored(), before);
 }
 
-// Part of the records is never printed as if it were all of them.
-TEST(ReadCommands, ADamagedBookExitsWithTwoAndPrintsNoRows)
+// Part of the records is never printed as if it were all of them: the wage table prints
+// nothing; the records printed as they were read stop after the last whole row before the
+// error; both exit with 2 and say so.
+TEST(ReadCommands, ADamagedBookExitsWithTwo)
 {
     Workspace ws;
     ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("d.mdb"), QStringLiteral("表"), QStringLiteral("pw")));
@@ -178,8 +180,23 @@ TEST(ReadCommands, ADamagedBookExitsWithTwoAndPrintsNoRows)
                         QStringLiteral("表"), QStringLiteral("--password-stdin")},
                        "pw\n");
         EXPECT_EQ(run.exitCode, 2) << command.toStdString();
-        EXPECT_TRUE(run.out.isEmpty()) << command.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be read"))) << run.err.toStdString();
+        if (command == QStringLiteral("wages")) {
+            EXPECT_TRUE(run.out.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(run.err.contains(QStringLiteral("incomplete"))) << run.err.toStdString();
+        // The header, then records 1, 2, ... each on a whole line, fewer than the book holds.
+        QStringList lines = run.out.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.takeLast(), QString());
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("编号,姓名,日期,")));
+        EXPECT_LT(lines.size(), 3000);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStringList fields = lines.at(i).split(QLatin1Char(','));
+            EXPECT_EQ(fields.size(), 9) << lines.at(i).toStdString();
+            EXPECT_EQ(fields.value(0), QString::number(i + 1));
+        }
     }
 }
 

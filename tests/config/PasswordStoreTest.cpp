@@ -1,9 +1,11 @@
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -173,6 +175,29 @@ TEST_F(SystemCredentialStore, WritesReadsAndRemoves)
     EXPECT_EQ(store->read(base), QStringLiteral("s3cret-密码"));
     EXPECT_TRUE(store->remove(base));
     EXPECT_EQ(store->read(base), std::nullopt);
+}
+
+// While a call waits for the keyring, the calling thread runs nothing else: work the program
+// queued for later cannot run in the middle of the command that asked.
+TEST_F(SystemCredentialStore, RunsNoQueuedWorkOfTheCallerWhileItWaits)
+{
+    auto store = makeSystemCredentialStore();
+    const std::pair<const char *, std::function<void()>> calls[] = {
+        {"available", [&] { EXPECT_TRUE(store->available()); }},
+        {"write", [&] { EXPECT_TRUE(store->write(base, QStringLiteral("s3cret"))); }},
+        {"read", [&] { EXPECT_EQ(store->read(base), QStringLiteral("s3cret")); }},
+        {"remove", [&] { EXPECT_TRUE(store->remove(base)); }},
+    };
+    for (const auto &[what, call] : calls) {
+        SCOPED_TRACE(what);
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        call();
+        EXPECT_FALSE(ran);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(ran);
+    }
 }
 
 TEST_F(SystemCredentialStore, RemembersAcrossStoreObjects)

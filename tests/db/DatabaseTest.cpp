@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -305,8 +306,12 @@ TEST(DatabaseTest, FieldsReadInTheirColumnsTypes)
         EXPECT_EQ(field.type, c.type);
         EXPECT_EQ(field.toText(), c.text);
         EXPECT_EQ(rs->readText(1), c.text);
+        std::string bytes;
+        rs->appendText(1, bytes);
         rs->moveLast();
         EXPECT_EQ(rs->readText(1), c.text);
+        rs->appendText(1, bytes);
+        EXPECT_EQ(bytes, (c.text + c.text).toStdString());
         db.closeRecordset(rs);
     }
 
@@ -315,6 +320,45 @@ TEST(DatabaseTest, FieldsReadInTheirColumnsTypes)
     ASSERT_NE(rs, nullptr);
     EXPECT_EQ(rs->readField(1).number, 0.1);
     EXPECT_EQ(rs->readField(1).toNumber(), 0.1);
+}
+
+// Text that a foreign program stored: appendText gives exactly the bytes of readText in UTF-8,
+// whether the stored bytes are valid UTF-8 (copied) or not (repaired as QString repairs them).
+TEST(DatabaseTest, AppendedTextIsReadTextInUtf8)
+{
+    QTemporaryDir dir;
+    Database db;
+    ASSERT_TRUE(db.openDatabase(makeFile(dir, QStringLiteral("a.mdb"), QString()), QString()));
+    const struct
+    {
+        const char *what;
+        const char *hex;
+    } cases[] = {
+        {"ascii", "4142"},
+        {"chinese", "E794B2E4B999"},
+        {"byte order mark first", "EFBBBF41"},
+        {"nul inside", "410042"},
+        {"noncharacter U+FFFE", "EFBFBE"},
+        {"four bytes", "F09F9880"},
+        {"last code point", "F48FBFBF"},
+        {"lone continuation byte", "418042"},
+        {"cut short", "41E794"},
+        {"overlong slash", "C0AF"},
+        {"overlong three bytes", "E08080"},
+        {"surrogate", "EDA080"},
+        {"past U+10FFFF", "F4908080"},
+        {"lead byte F5", "F5808080"},
+        {"latin-1 text", "E9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Recordset *rs = db.query(QStringLiteral("SELECT CAST(x'%1' AS TEXT)").arg(QLatin1String(c.hex)));
+        ASSERT_NE(rs, nullptr) << db.lastError().toStdString();
+        std::string bytes;
+        rs->appendText(1, bytes);
+        EXPECT_EQ(bytes, rs->readText(1).toUtf8().toStdString());
+        db.closeRecordset(rs);
+    }
 }
 
 TEST(DatabaseTest, RollingBackToASavepointUndoesOneStatementOnly)

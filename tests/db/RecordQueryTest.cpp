@@ -42,9 +42,11 @@ TEST(RecordQueryTest, NumbersThatAreNotWholeMakeTheStatementFail)
         day.name = QStringLiteral("甲");
         day.day = typed;
         EXPECT_FALSE(selectRecords({QStringLiteral("表"), day}));
+        EXPECT_FALSE(countRecords({QStringLiteral("表"), day}));
     }
     EXPECT_FALSE(selectRecords({QStringLiteral("a\nb"), {}}));
     EXPECT_FALSE(selectRecords({QString(), {}}));
+    EXPECT_FALSE(countRecords({QString(), {}}));
 }
 
 TEST(RecordQueryTest, SelectsTheMatchingRecordsOfASheet)
@@ -84,6 +86,11 @@ TEST(RecordQueryTest, SelectsTheMatchingRecordsOfASheet)
         for (; !rs->isEof(); rs->moveNext())
             found.append(rs->readText(1));
         db.closeRecordset(rs);
+        // The count of the same condition agrees with the records found.
+        const auto count = countRecords({sheetName, condition});
+        Recordset *counted = count ? db.query(count->sql, count->values) : nullptr;
+        EXPECT_TRUE(counted && counted->readText(1) == QString::number(found.size()));
+        db.closeRecordset(counted);
         return found.join(QLatin1Char(','));
     };
     RecordCondition condition;
