@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -235,13 +236,37 @@ QString asciiToQString(std::string_view text)
 
 } // namespace
 
+namespace {
+
+// Whole numbers below 10^digits print as their digits under "%.<digits>g": formatted as integers,
+// which is several times faster, and most hours, pieces and days are whole.
+std::optional<std::string_view> wholeNumberText(double value, int digits, NumberText &buffer)
+{
+    double limit = 1.0;
+    for (int i = 0; i < digits; ++i)
+        limit *= 10.0;
+    if (!(std::fabs(value) < limit) || value != std::trunc(value) || (value == 0.0 && std::signbit(value)))
+        return std::nullopt;
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<long long>(value));
+    if (error != std::errc())
+        return std::nullopt;
+    return std::string_view(buffer.data(), static_cast<size_t>(end - buffer.data()));
+}
+
+} // namespace
+
 std::string_view formatDoubleAscii(double value, NumberText &buffer)
 {
+    if (const auto whole = wholeNumberText(value, 13, buffer))
+        return *whole;
     return formatGeneral(value, 13, buffer);
 }
 
 std::string_view formatSingleAscii(double value, NumberText &buffer)
 {
+    if (const auto whole = wholeNumberText(value, 6, buffer))
+        return *whole;
     return formatGeneral(value, 6, buffer);
 }
 

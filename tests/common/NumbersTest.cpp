@@ -91,6 +91,16 @@ TEST(FormatNumbers, GeneralFormatWithoutTrailingZeros)
     EXPECT_EQ(formatSingle(1234567.0), u"1.23457e+06");
     EXPECT_EQ(formatSingle(8.5), u"8.5");
 
+    // Whole numbers take a quicker way to the same text, up to where the exponent begins.
+    EXPECT_EQ(formatDouble(9999999999999.0), u"9999999999999");
+    EXPECT_EQ(formatDouble(1e13), u"1e+13");
+    EXPECT_EQ(formatDouble(-9999999999999.0), u"-9999999999999");
+    EXPECT_EQ(formatDouble(-0.0), u"-0");
+    EXPECT_EQ(formatDouble(0.0), u"0");
+    EXPECT_EQ(formatSingle(999999.0), u"999999");
+    EXPECT_EQ(formatSingle(1e6), u"1e+06");
+    EXPECT_EQ(formatSingle(-0.0), u"-0");
+
     EXPECT_EQ(formatInteger(-42), u"-42");
     EXPECT_EQ(formatInteger(std::numeric_limits<qint64>::max()), u"9223372036854775807");
 }
