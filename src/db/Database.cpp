@@ -374,6 +374,34 @@ QString Recordset::readText(int position) const
     return {};
 }
 
+void Recordset::appendText(int position, QString &out) const
+{
+    if (position < 1 || position > columnCount() || m_onLastRow || !m_statement || m_eof) {
+        out.append(readText(position));
+        return;
+    }
+    const int index = position - 1;
+    numbers::NumberText buffer;
+    std::string_view number;
+    switch (typeOfValue(m_statement, index, m_columnTypes[static_cast<size_t>(index)])) {
+    case FieldValue::Type::Null:
+        return;
+    case FieldValue::Type::Text:
+        out.append(columnText(m_statement, index));
+        return;
+    case FieldValue::Type::Integer:
+        number = numbers::formatIntegerAscii(sqlite3_column_int64(m_statement, index), buffer);
+        break;
+    case FieldValue::Type::Single:
+        number = numbers::formatSingleAscii(sqlite3_column_double(m_statement, index), buffer);
+        break;
+    case FieldValue::Type::Double:
+        number = numbers::formatDoubleAscii(sqlite3_column_double(m_statement, index), buffer);
+        break;
+    }
+    out.append(QLatin1StringView(number.data(), static_cast<qsizetype>(number.size())));
+}
+
 void Recordset::appendText(int position, std::string &out) const
 {
     if (position < 1 || position > columnCount() || m_onLastRow || !m_statement || m_eof) {

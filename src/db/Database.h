@@ -66,6 +66,8 @@ public:
     // readText's text as UTF-8, appended to out. A text field is copied as the engine holds it
     // unless QString would repair it, numbers are formatted as ASCII: no QString per field.
     void appendText(int position, std::string &out) const;
+    // readText's text appended to a QString: numbers without a QString of their own.
+    void appendText(int position, QString &out) const;
 
 private:
     friend class Database;

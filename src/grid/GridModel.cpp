@@ -300,6 +300,39 @@ void GridModel::setRows(int firstRow, const std::vector<QStringList> &rows)
     Q_EMIT wasReset();
 }
 
+QStringView PackedRowWriter::finishCell(qsizetype start)
+{
+    qsizetype n = m_row.size() - start - 1;
+    if (n > maxCellLength) {
+        m_row.truncate(start + 1 + maxCellLength);
+        n = maxCellLength;
+    }
+    qsizetype textStart = start + 1;
+    if (n < 0x8000) {
+        m_row[start] = QChar(char16_t(n));
+    } else {
+        m_row[start] = QChar(char16_t(0x8000 | (n >> 15)));
+        m_row.insert(start + 1, QChar(char16_t(n & 0x7FFF)));
+        ++textStart;
+    }
+    if (n > 0)
+        m_usedEnd = m_row.size();
+    return QStringView(m_row).mid(textStart, n);
+}
+
+void GridModel::setPackedRows(int firstRow, std::vector<QString> &rows)
+{
+    if (firstRow < 0 || rows.empty())
+        return;
+    Q_EMIT aboutToReset();
+    const size_t needed = static_cast<size_t>(firstRow) + rows.size();
+    if (needed > m_rows.size())
+        m_rows.resize(needed);
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_rows[static_cast<size_t>(firstRow) + i] = std::move(rows[i]);
+    Q_EMIT wasReset();
+}
+
 void GridModel::setRowViews(int firstRow, const std::vector<std::vector<QStringView>> &rows)
 {
     if (firstRow < 0 || rows.empty())

@@ -41,6 +41,33 @@ struct CellFormat
     bool operator==(const CellFormat &) const = default;
 };
 
+// One row in the grid's own packed form, written cell by cell into a string the caller keeps:
+// a load of many rows makes no string per cell. GridModel::setPackedRows takes the rows over.
+class PackedRowWriter
+{
+public:
+    // Starts the row in `row`, which is emptied.
+    explicit PackedRowWriter(QString &row) : m_row(row) { m_row.clear(); }
+
+    // Appends one cell whose text `write` appends to the string it is handed; the cell's text
+    // comes back, valid until the row changes.
+    template <typename Write> QStringView cell(Write write)
+    {
+        const qsizetype start = m_row.size();
+        m_row.append(QChar(u'\0'));
+        write(m_row);
+        return finishCell(start);
+    }
+    // Drops the empty cells at the end.
+    void finish() { m_row.truncate(m_usedEnd); }
+
+private:
+    QStringView finishCell(qsizetype start);
+
+    QString &m_row;
+    qsizetype m_usedEnd = 0;
+};
+
 // The table behind the main grid: cells, formats, merges, sizes, header counts and colours.
 // Rows and columns count from 0 with the header row and column included. Cell texts are kept
 // packed one string per row, so a view of hundreds of thousands of records stays small.
@@ -76,6 +103,9 @@ public:
     // texts, missing ones empty); the grid grows when needed and the other rows stay as they
     // are. One reset notification instead of one per cell.
     void setRows(int firstRow, const std::vector<QStringList> &rows);
+    // The same from rows made with PackedRowWriter, which are moved in (each at most
+    // columnCount cells).
+    void setPackedRows(int firstRow, std::vector<QString> &rows);
     // The same from texts kept elsewhere, such as a file being read.
     void setRowViews(int firstRow, const std::vector<std::vector<QStringView>> &rows);
 

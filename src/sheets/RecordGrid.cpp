@@ -77,25 +77,28 @@ bool readRows(GridModel &grid, Recordset *records, WorkProgress *progress, QStri
 {
     records->moveFirst();
     int row = 1;
-    std::vector<QStringList> block;
+    std::vector<QString> block;
     block.reserve(loadBlockRows);
     longest = QStringList(recordColumnCount);
     auto flush = [&] {
-        grid.setRows(row, block);
-        row += static_cast<int>(block.size());
+        const int rows = static_cast<int>(block.size());
+        grid.setPackedRows(row, block);
+        row += rows;
         block.clear();
         if (progress)
             progress->setCount(row - 1);
     };
+    QString scratch;
     while (!records->isEof()) {
-        QStringList cells;
-        cells.reserve(recordColumnCount);
+        PackedRowWriter writer(scratch);
         for (int field = 1; field <= recordColumnCount; ++field) {
-            cells << records->readText(field);
-            if (cells.back().size() > longest[field - 1].size())
-                longest[field - 1] = cells.back();
+            const QStringView text = writer.cell([&](QString &out) { records->appendText(field, out); });
+            if (text.size() > longest[field - 1].size())
+                longest[field - 1] = text.toString();
         }
-        block.push_back(std::move(cells));
+        writer.finish();
+        // A copy of its own size: the scratch string keeps its room for the next row.
+        block.emplace_back(scratch.constData(), scratch.size());
         if (static_cast<int>(block.size()) == loadBlockRows) {
             flush();
             if (progress && progress->stopRequested())
