@@ -38,6 +38,7 @@
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
+#include "sheets/PasswordChangeWindow.h"
 #include "sheets/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 #include "skins/SkinWidget.h"
@@ -169,6 +170,10 @@ void MainWindow::buildMenus()
     addCommand(data, QStringLiteral("另存数据库"), [this] { sheets::saveDatabaseAs(m_ctx); });
     data->addSeparator();
     addCommand(data, QStringLiteral("还原备份"), [this] { showBackupWindow(); });
+    addCommand(data, QStringLiteral("修改密码"), [this] {
+        PasswordChangeWindow window(m_ctx, this);
+        window.exec();
+    });
     data->addSeparator();
     addCommand(data, QStringLiteral("打印预览"), [this] {
         showModeless(m_printPreviewWindow, [this] { return new PrintPreviewWindow(*m_gridModel, printer(), this); });

@@ -53,8 +53,8 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
                                 QStringLiteral("表格(&B)"), QStringLiteral("界面(&J)"), QStringLiteral("帮助(&H)")}));
     EXPECT_EQ(captions(menus[0]->menu()),
               (QStringList{QStringLiteral("打开数据库"), QStringLiteral("关闭数据库"), QStringLiteral("另存数据库"),
-                           QStringLiteral("-"), QStringLiteral("还原备份"), QStringLiteral("-"),
-                           QStringLiteral("打印预览"), QStringLiteral("打印")}));
+                           QStringLiteral("-"), QStringLiteral("还原备份"), QStringLiteral("修改密码"),
+                           QStringLiteral("-"), QStringLiteral("打印预览"), QStringLiteral("打印")}));
     EXPECT_EQ(captions(menus[1]->menu()),
               (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
                            QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资")}));

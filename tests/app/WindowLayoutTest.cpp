@@ -38,6 +38,7 @@
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
+#include "sheets/PasswordChangeWindow.h"
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
@@ -180,6 +181,7 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"AboutWindow", [&] { return new AboutWindow(nullptr); }},
         {"InstructionsWindow", [&] { return new InstructionsWindow(nullptr); }},
         {"PrintPreviewWindow", [&] { return new PrintPreviewWindow(ws.grid, printer, nullptr); }},
+        {"PasswordChangeWindow", [&] { return new PasswordChangeWindow(ws.ctx, nullptr); }},
         {"WorkDialog",
          [&] {
              return new WorkDialog({QStringLiteral("正在读取考勤记录…"), QStringLiteral("已读取 %1 条记录"), true},
