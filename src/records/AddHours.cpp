@@ -42,12 +42,11 @@ public:
     // Adds the values to the name's records of the date, or inserts one when it has none.
     void addTo(const QString &name)
     {
+        // The update finds the day's records itself: where it changed none, the day is new.
         const bool ok = m_valid && m_transaction.step([&] {
-            const auto found = hasRecord(name);
-            if (!found)
+            if (!m_db.execute(updateText(), m_values + QVariantList{name, m_date}))
                 return false;
-            return *found ? m_db.execute(updateText(), m_values + QVariantList{name, m_date})
-                          : m_db.execute(insertText(), insertValues(name));
+            return m_db.changes() > 0 || m_db.execute(insertText(), insertValues(name));
         });
         if (ok)
             ++m_added;
@@ -76,19 +75,6 @@ public:
     bool writeFailed() const { return m_writeFailed; }
 
 private:
-    // Empty when the engine could not tell.
-    std::optional<bool> hasRecord(const QString &name)
-    {
-        Recordset *found = m_db.query(QStringLiteral("SELECT 1 FROM ") + m_table +
-                                          QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ? LIMIT 1"),
-                                      {name, m_date});
-        if (!found)
-            return std::nullopt;
-        const bool any = !found->isEof();
-        m_db.closeRecordset(found);
-        return any;
-    }
-
     // Stored values that are empty count as 0, so no hours are lost.
     QString updateText() const
     {
