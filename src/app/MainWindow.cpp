@@ -122,10 +122,6 @@ MainWindow::MainWindow(MainWindowSetup setup)
 
     buildMenus();
     buildToolbar();
-
-    auto *newDayTimer = new QTimer(this);
-    connect(newDayTimer, &QTimer::timeout, this, &MainWindow::backUpOnNewDay);
-    newDayTimer->start(newDayCheckMs);
 }
 
 MainWindow::~MainWindow()
@@ -144,8 +140,11 @@ StartupOutcome MainWindow::start()
     hooks.applyAppearance = [this] { workbench::applyAppearance(m_ctx.ini(), *m_gridModel); };
     hooks.startUpdateCheck = [this] { startUpdateCheck(m_ctx.ini(), m_ctx.state.runDir, this); };
     const StartupOutcome outcome = runStartup(m_ctx, m_runDir, hooks);
-    // Start-up made the day's backups.
+    // Start-up made the day's backups; from now on a new day while the window runs has its own.
     m_backupDay = clock::today();
+    auto *newDayTimer = new QTimer(this);
+    connect(newDayTimer, &QTimer::timeout, this, &MainWindow::backUpOnNewDay);
+    newDayTimer->start(newDayCheckMs);
     return outcome;
 }
 
