@@ -358,6 +358,12 @@ QString backupPath(const QString &runDir, BackupKind kind)
     return platform::pathIn(runDir, fileName(kind));
 }
 
+QDateTime backupTime(const QString &runDir, BackupKind kind)
+{
+    const QFileInfo info(backupPath(runDir, kind));
+    return info.isFile() ? info.lastModified() : QDateTime();
+}
+
 void backupDatabase(AppContext &ctx)
 {
     if (!QFileInfo::exists(ctx.state.dbPath) || !QFileInfo(ctx.state.dbPath).isFile()) {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-class QDateTime;
 
 namespace quorvel {
 
@@ -20,6 +19,9 @@ inline constexpr char16_t defaultDatabaseName[] = u"ygkqsj.mdb";
 
 // The backup file of a kind, in the run directory.
 QString backupPath(const QString &runDir, BackupKind kind);
+
+// When the backup of a kind was made (its file's date); invalid when there is none.
+QDateTime backupTime(const QString &runDir, BackupKind kind);
 
 // "备份": copies the current database file to the manual backup.
 void backupDatabase(AppContext &ctx);

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "Workspace.h"
 #include "common/Clock.h"
@@ -11,6 +14,7 @@
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "db/RecordQuery.h"
+#include "sheets/BackupWindow.h"
 #include "sheets/Backups.h"
 #include "sheets/SheetCommands.h"
 
@@ -323,6 +327,26 @@ TEST_F(Backups, ANewDayWhileRunningMakesTheDaysCopiesOnce)
     EXPECT_TRUE(ws.prompter.messages.empty());
     EXPECT_TRUE(ws.db.isOpen());
     EXPECT_EQ(ws.db.path(), ws.state.dbPath);
+}
+
+// The restore window shows when each backup was made, and the manual one once it is made.
+TEST_F(Backups, TheRestoreWindowShowsWhenEachBackupWasMade)
+{
+    clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(8, 5)));
+    ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::Startup));
+    BackupWindow window(ws.ctx, nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto shown = [&window](const char16_t *option) {
+        return window.findChild<QLabel *>(QString::fromUtf16(option) + QStringLiteral("_时间"))->text();
+    };
+    EXPECT_EQ(shown(u"单选框_启动"), QStringLiteral("12月13日 08:05"));
+    EXPECT_EQ(shown(u"单选框_昨天"), QStringLiteral("（没有）"));
+    EXPECT_EQ(shown(u"单选框_前天"), QStringLiteral("（没有）"));
+    EXPECT_EQ(shown(u"单选框_手动"), QStringLiteral("（没有）"));
+
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("按钮3")), Qt::LeftButton);
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("备份成功")});
+    EXPECT_NE(shown(u"单选框_手动"), QStringLiteral("（没有）"));
 }
 
 } // namespace
