@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
 #include <QProcessEnvironment>
+#include <gtest/gtest.h>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -145,6 +148,44 @@ ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input, con
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+std::optional<QStringList> namesInCopy(const QString &path, const QString &password)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const QStringList unreadable{QStringLiteral("<unreadable>")};
+    if (!password.isEmpty() && readAll(path).startsWith("SQLite format 3")) {
+        ADD_FAILURE() << path.toStdString() << " is plaintext";
+        return unreadable;
+    }
+    Database copy;
+    if (!copy.openDatabase(path, password, Database::OpenMode::ReadOnly)) {
+        ADD_FAILURE() << path.toStdString() << " does not open: " << copy.lastError().toStdString();
+        return unreadable;
+    }
+    Recordset *check = copy.query(QStringLiteral("PRAGMA quick_check"));
+    const QString verdict = check ? check->readText(1) : copy.lastError();
+    copy.closeRecordset(check);
+    if (verdict != QStringLiteral("ok")) {
+        ADD_FAILURE() << path.toStdString() << ": " << verdict.toStdString();
+        return unreadable;
+    }
+    Recordset *sheet =
+        copy.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                  "ORDER BY rowid LIMIT 1"));
+    const QString sheetName = sheet ? sheet->readText(1) : QString();
+    copy.closeRecordset(sheet);
+    Recordset *rows = copy.query(QStringLiteral("SELECT 姓名 FROM %1 ORDER BY ID").arg(quoteIdentifier(sheetName)));
+    if (!rows) {
+        ADD_FAILURE() << path.toStdString() << ": " << copy.lastError().toStdString();
+        return unreadable;
+    }
+    QStringList names;
+    for (; !rows->isEof(); rows->moveNext())
+        names << rows->readText(1);
+    copy.closeRecordset(rows);
+    return names;
 }
 
 bool damageMiddle(const QString &path)

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "config/PasswordStore.h"
@@ -119,6 +120,12 @@ struct ProgramRun
 // childSetup runs in the child before the program starts, after its standard channels are set.
 ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input = {},
                       const std::function<void()> &childSetup = {});
+
+// What a copy of a book holds: the names of its first sheet's records in the order they were
+// added; nothing when the file is missing. A copy that does not open with the password, whose
+// PRAGMA quick_check is not ok, or that starts with the plain SQLite header although it has a
+// password, fails the calling test and gives {"<unreadable>"}.
+std::optional<QStringList> namesInCopy(const QString &path, const QString &password);
 
 // Overwrites the middle fifth of a file with other bytes, as a failing disk would: a database
 // made so reads its first pages and fails further on.

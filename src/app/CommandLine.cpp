@@ -10,8 +10,12 @@
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include "app/CommandContext.h"
+#include "common/Clock.h"
 #include "common/Logging.h"
 #include "common/Numbers.h"
 #include "config/Config.h"
@@ -24,6 +28,7 @@
 #include "platform/RunDirectory.h"
 #include "records/AddEmployee.h"
 #include "records/AddHours.h"
+#include "sheets/Backups.h"
 #include "sheets/RecordGrid.h"
 #include "wages/WageComputation.h"
 
@@ -37,6 +42,7 @@ const QString recordsCommand = QStringLiteral("records");
 const QString wagesCommand = QStringLiteral("wages");
 const QString addEmployeeCommand = QStringLiteral("add-employee");
 const QString addHoursCommand = QStringLiteral("add-hours");
+const QString backupCommand = QStringLiteral("backup");
 
 bool isHelp(const QString &word)
 {
@@ -273,6 +279,9 @@ QString usage()
         "               [--pieces N] [--absence D] [--late M] [--leave D]\n"
         "  add-hours    --db FILE --sheet NAME --date YYYY-MM-DD (--all [--except \"A B\"] | --name N)\n"
         "               [--regular H] [--overtime H] [--pieces N] [--absence D] [--late M]\n"
+        "  backup       --db FILE --to DIR [--keep-daily N] [--keep-monthly M]\n"
+        "               a checked copy that keeps the book's password, DIR/NAME-YYYYMMDD.mdb (today's is\n"
+        "               replaced); with --keep-*, the older dated copies are removed as the program does\n"
         "\n"
         "--password-stdin reads the database password from the first line of standard input.\n"
         "Exit code 0 on success, 2 on a bad option, a database that cannot be opened, or a refusal.\n"
@@ -303,8 +312,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         writeText(out, usage());
         return 0;
     }
-    if (!QStringList{sheetsCommand, recordsCommand, wagesCommand, addEmployeeCommand, addHoursCommand}.contains(
-            command)) {
+    if (!QStringList{sheetsCommand, recordsCommand, wagesCommand, addEmployeeCommand, addHoursCommand, backupCommand}
+             .contains(command)) {
         writeText(err, QStringLiteral("quorvel: unknown command \"%1\"\n\n").arg(command) + usage());
         return failed;
     }
@@ -312,6 +321,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const bool wage = command == wagesCommand;
     const bool addEmployee = command == addEmployeeCommand;
     const bool addHours = command == addHoursCommand;
+    const bool backup = command == backupCommand;
 
     QCommandLineParser parser;
     const QCommandLineOption db(QStringLiteral("db"), QString(), QStringLiteral("FILE"));
@@ -334,6 +344,9 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const QCommandLineOption absence(QStringLiteral("absence"), QString(), QStringLiteral("D"));
     const QCommandLineOption late(QStringLiteral("late"), QString(), QStringLiteral("M"));
     const QCommandLineOption leave(QStringLiteral("leave"), QString(), QStringLiteral("D"));
+    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption keepDaily(QStringLiteral("keep-daily"), QString(), QStringLiteral("N"));
+    const QCommandLineOption keepMonthly(QStringLiteral("keep-monthly"), QString(), QStringLiteral("M"));
     parser.addOptions({db, passwordStdin, dataDir, verbose});
     if (listRecords || wage)
         parser.addOptions({sheet, year, month, day});
@@ -347,6 +360,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         parser.addOption(leave);
     if (addHours)
         parser.addOptions({all, except});
+    if (backup)
+        parser.addOptions({to, keepDaily, keepMonthly});
 
     if (!parser.parse(arguments))
         return fail(err, parser.errorText());
@@ -384,6 +399,54 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         password = *line;
     }
     const QString cannotOpen = QStringLiteral("cannot open %1: wrong password, or not a database").arg(path);
+
+    if (backup) {
+        if (!parser.isSet(to))
+            return fail(err, QStringLiteral("--to DIR is required"));
+        // The copy just made is always one of those kept.
+        const struct
+        {
+            const QCommandLineOption &option;
+            int least;
+        } counts[] = {{keepDaily, 1}, {keepMonthly, 0}};
+        for (const auto &count : counts) {
+            const QString value = parser.value(count.option);
+            if (parser.isSet(count.option) &&
+                (!numbers::isWholeNumberLiteral(value) || numbers::textToInteger(value.trimmed()) < count.least ||
+                 numbers::textToInteger(value.trimmed()) > backups::maxKeptCopies))
+                return fail(err, QStringLiteral("--%1 must be a whole number from %2 to %3")
+                                     .arg(count.option.names().constFirst())
+                                     .arg(count.least)
+                                     .arg(backups::maxKeptCopies));
+        }
+        Database book;
+        if (!book.openDatabase(path, password, Database::OpenMode::ReadOnly))
+            return fail(err, cannotOpen);
+        // The key derived from the password opens the copy for its check.
+        const Secret key = book.connectionKey();
+        book.closeDatabase();
+        const QString folder = parser.value(to);
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return fail(err, QStringLiteral("cannot make the folder %1").arg(folder));
+        const QString target = backups::datedCopyPath(folder, path, clock::today());
+        QString reason;
+        if (!dbfiles::copyVerified(path, target, key, clock::now(), &reason))
+            return fail(err,
+                        QStringLiteral("no backup written to %1: %2").arg(QDir::toNativeSeparators(target), reason));
+        if (parser.isSet(keepDaily) || parser.isSet(keepMonthly)) {
+            // One count given: the other is the program's default.
+            const auto kept = [&parser](const QCommandLineOption &option, const config::Key &key) {
+                return static_cast<int>(numbers::textToInteger(
+                    parser.isSet(option) ? parser.value(option).trimmed() : QString::fromUtf16(key.defaultValue)));
+            };
+            const QStringList failures = backups::pruneDatedCopies(
+                folder, path, kept(keepDaily, config::dailyCopiesKept), kept(keepMonthly, config::monthlyCopiesKept));
+            if (!failures.isEmpty())
+                return fail(err, QStringLiteral("the backup is written, but older copies were not removed: %1")
+                                     .arg(failures.join(QStringLiteral("; "))));
+        }
+        return 0;
+    }
 
     if (addEmployee || addHours) {
         const QDate day = QDate::fromString(parser.value(date), Qt::ISODate);

@@ -8,7 +8,8 @@
 #include <QStringList>
 
 // `quorvel sheets|records|wages ...`: a database's sheets, records and wage table as CSV on
-// standard output, without a window. The database is opened read-only.
+// standard output, without a window; the database is opened read-only. `add-employee` and
+// `add-hours` write records; `backup` writes a checked, dated copy of the book.
 namespace quorvel::cli {
 
 // True when the run is one of the commands rather than the window: the argument after the

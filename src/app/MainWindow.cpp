@@ -4,19 +4,23 @@
 #include <new>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/LoginWindow.h"
 #include "app/PromptDialog.h"
 #include "app/ToolbarIcons.h"
 #include "app/WorkDialog.h"
+#include "common/Clock.h"
 #include "common/Logging.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -35,7 +39,9 @@
 #include "records/DeleteRecordsWindow.h"
 #include "records/GridEdit.h"
 #include "records/QueryWindow.h"
+#include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
+#include "sheets/Backups.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
 #include "sheets/PasswordChangeWindow.h"
@@ -61,6 +67,8 @@ constexpr int designWidth = 605;
 constexpr int designHeight = 585;
 constexpr int designLeft = 50;
 constexpr int designTop = 50;
+// How often the window looks whether a new day has begun, for the day's automatic backups.
+constexpr int newDayCheckMs = 60 * 1000;
 
 } // namespace
 
@@ -132,7 +140,27 @@ StartupOutcome MainWindow::start()
     hooks.applySkin = skins::applySkin;
     hooks.applyAppearance = [this] { workbench::applyAppearance(m_ctx.ini(), *m_gridModel); };
     hooks.startUpdateCheck = [this] { startUpdateCheck(m_ctx.ini(), m_ctx.state.runDir, this); };
-    return runStartup(m_ctx, m_runDir, hooks);
+    const StartupOutcome outcome = runStartup(m_ctx, m_runDir, hooks);
+    // Start-up made the day's backups; from now on a new day while the window runs has its own.
+    m_backupDay = clock::today();
+    auto *newDayTimer = new QTimer(this);
+    connect(newDayTimer, &QTimer::timeout, this, &MainWindow::backUpOnNewDay);
+    newDayTimer->start(newDayCheckMs);
+    return outcome;
+}
+
+void MainWindow::backUpOnNewDay()
+{
+    const QDate today = clock::today();
+    // Only between commands: never inside another command's work, message box or menu.
+    if (today == m_backupDay || m_inCommand || isWorkRunning() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return;
+    const QDate previous = m_backupDay;
+    m_backupDay = today;
+    // No book open, or a transaction open: the next minute tries again.
+    if (!backups::runAutomaticBackups(m_ctx, backups::BackupOccasion::NewDay))
+        m_backupDay = previous;
 }
 
 bool MainWindow::runLongWork(const LongWork &work, const std::function<void(WorkProgress &)> &body)
@@ -145,6 +173,7 @@ void MainWindow::runCommand(const std::function<void()> &command)
     // One command at a time: nothing starts while another waits for its work.
     if (isWorkRunning())
         return;
+    const QScopedValueRollback inCommand(m_inCommand, true);
     // An exception must not leave a slot: the program would end with the user's work.
     try {
         command();
@@ -170,6 +199,9 @@ void MainWindow::buildMenus()
     addCommand(data, QStringLiteral("另存数据库"), [this] { sheets::saveDatabaseAs(m_ctx); });
     data->addSeparator();
     addCommand(data, QStringLiteral("还原备份"), [this] { showBackupWindow(); });
+    addCommand(data, QStringLiteral("备份设置"), [this] {
+        showModeless(m_backupSettingsWindow, [this] { return new BackupSettingsWindow(m_ctx, this); });
+    });
     addCommand(data, QStringLiteral("修改密码"), [this] {
         PasswordChangeWindow window(m_ctx, this);
         window.exec();

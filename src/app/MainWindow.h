@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -63,6 +64,9 @@ public:
     QAction *toolbarAction(int position) const;
     // Runs the command of a toolbar position; separators and unknown positions do nothing.
     void toolbarClicked(int position);
+    // What a timer runs every minute: on a new day (by the program's clock), once no command,
+    // long work, message box or menu is open, the new day's automatic backups.
+    void backUpOnNewDay();
 
     // MainShell
     void setCaption(const QString &caption) override;
@@ -120,6 +124,10 @@ private:
     std::map<int, QAction *> m_toolbarActions;
     QPointer<QDialog> m_openSheetWindow;
     QPointer<QDialog> m_backupWindow;
+    QPointer<QDialog> m_backupSettingsWindow;
+    // The day whose automatic backups were made; a command is running.
+    QDate m_backupDay;
+    bool m_inCommand = false;
     QPointer<QDialog> m_cellPropertiesWindow;
     QPointer<QDialog> m_appearanceWindow;
     QPointer<QDialog> m_printPreviewWindow;

@@ -111,7 +111,11 @@ std::optional<QString> PromptDialog::chooseFile(FileDialogKind kind, const QStri
     dialog.setWindowModality(Qt::ApplicationModal);
     // Qt's own dialog: it speaks Chinese with the program's translations on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (kind != FileDialogKind::Open) {
+    if (kind == FileDialogKind::Folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else if (kind != FileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // Adding a sheet to an existing book replaces nothing.
@@ -127,7 +131,8 @@ std::optional<QString> PromptDialog::chooseFile(FileDialogKind kind, const QStri
     QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty())
         return std::nullopt;
-    if (kind != FileDialogKind::Open && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+    if (kind != FileDialogKind::Open && kind != FileDialogKind::Folder && !defaultSuffix.isEmpty() &&
+        QFileInfo(path).suffix().isEmpty())
         path += u'.' + defaultSuffix;
     return path;
 }

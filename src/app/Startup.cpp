@@ -90,6 +90,9 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
     state.enteredPassword.clear();
     state.newSheetPassword.clear();
     if (opened) {
+        // The book as it was before this run writes anything; a failed backup is reported and
+        // the program goes on.
+        static_cast<void>(backups::runAutomaticBackups(ctx, backups::BackupOccasion::Startup));
         // Sheets made before the indexes existed get them now; a missing sheet or a file that
         // cannot be written only goes without them (the engine's message is logged).
         if (sheet::isValidName(state.sheetName)) {

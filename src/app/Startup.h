@@ -30,7 +30,8 @@ inline constexpr int initialGridRows = 16;
 void initialisePaths(AppContext &ctx, const QString &runDir);
 
 // The start-up sequence: configuration, record columns, skin, password prompt or first-run new
-// sheet, caption, opening the database with the current month's records, appearance, update check.
+// sheet, caption, opening the database, its automatic backups, the current month's records,
+// appearance, update check.
 StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupHooks &hooks = {});
 
 } // namespace quorvel

@@ -93,6 +93,65 @@ bool copyOver(const QString &source, const QString &target)
     return committed(output);
 }
 
+bool copyInto(const QString &source, const QString &target, QString *error)
+{
+    const auto fail = [error](const QFileDevice &file, const char *what) {
+        if (error)
+            *error = file.errorString();
+        return failed(file, what);
+    };
+    if (sameFile(source, target)) {
+        if (error)
+            *error = QStringLiteral("a file cannot be copied onto itself");
+        qCWarning(lcFiles).noquote() << "will not copy a file onto itself:" << QDir::toNativeSeparators(target);
+        return false;
+    }
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return fail(input, "cannot read");
+    QFile output(target);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return fail(output, "cannot write");
+    constexpr qint64 chunkSize = 1 << 20;
+    while (!input.atEnd()) {
+        const QByteArray chunk = input.read(chunkSize);
+        if (chunk.isEmpty())
+            break;
+        // A write cut short says why only when the rest is tried (a full disk, a size limit).
+        for (qint64 done = 0; done < chunk.size();) {
+            const qint64 written = output.write(chunk.constData() + done, chunk.size() - done);
+            if (written <= 0)
+                return fail(output, "cannot write");
+            done += written;
+        }
+    }
+    if (input.error() != QFileDevice::NoError)
+        return fail(input, "cannot read");
+    if (output.size() != input.size()) {
+        const QString reason = QStringLiteral("the copy is %1 bytes, the file %2").arg(output.size()).arg(input.size());
+        if (error)
+            *error = reason;
+        qCWarning(lcFiles).noquote() << "cannot copy" << QDir::toNativeSeparators(source) << "-" << reason;
+        return false;
+    }
+    // The copy is renamed over an older one next: its bytes must be on the disk before its name is.
+    if (::fsync(output.handle()) != 0) {
+        const QString reason = qt_error_string(errno);
+        if (error)
+            *error = reason;
+        qCWarning(lcFiles).noquote() << "cannot flush" << QDir::toNativeSeparators(target) << "-" << reason;
+        return false;
+    }
+    // A file system without owners and modes (a FAT drive) refuses them; the copy then keeps the
+    // temporary's own (0600 where modes exist) and that drive's.
+    if (!output.setPermissions(input.permissions()))
+        failed(output, "cannot set the permissions of");
+    output.close();
+    if (output.error() != QFileDevice::NoError)
+        return fail(output, "cannot write");
+    return true;
+}
+
 void syncFolderOf(const QString &path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -105,11 +164,13 @@ void syncFolderOf(const QString &path)
         ::close(fd);
 }
 
-bool replaceWith(const QString &source, const QString &target)
+bool replaceWith(const QString &source, const QString &target, QString *reason)
 {
     std::error_code error;
     std::filesystem::rename(fsPath(source), fsPath(target), error);
     if (error) {
+        if (reason)
+            *reason = QString::fromStdString(error.message());
         qCWarning(lcFiles).noquote() << "cannot rename" << QDir::toNativeSeparators(source) << "over"
                                      << QDir::toNativeSeparators(target) << ":"
                                      << QString::fromStdString(error.message());
@@ -121,11 +182,12 @@ bool replaceWith(const QString &source, const QString &target)
 
 int removeLeftovers(const QString &folder, qint64 unchangedSeconds)
 {
-    // Our own temporary books, and QSaveFile's temporaries of the files it replaces here
-    // (the book, the backups and the configuration); nothing a user could have named so.
+    // Our own temporary books and backups, and QSaveFile's temporaries of the files it replaces
+    // here (the book, the backups and the configuration); nothing a user could have named so.
     static const QRegularExpression leftover(
         QStringLiteral("^(.+\\.mdb\\.[A-Za-z0-9]{6}\\.tmp(-journal)?"
-                       "|(kqbpz\\.ini|[^.]+\\.mdb|BF[A-Za-z]+\\.bak)\\.[A-Za-z0-9]{6})$"),
+                       "|(kqbpz\\.ini|[^.]+\\.mdb|BF[A-Za-z]+\\.bak)\\.[A-Za-z0-9]{6}"
+                       "|BF[A-Za-z]+\\.bak\\.[A-Za-z0-9]{6}\\.tmp)$"),
         QRegularExpression::CaseInsensitiveOption);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-unchangedSeconds);
     int removed = 0;

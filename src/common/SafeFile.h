@@ -18,9 +18,14 @@ bool writeAtomically(const QString &path, const QByteArray &bytes);
 // itself fails and changes nothing.
 bool copyOver(const QString &source, const QString &target);
 
+// Copies source into the file at target, replacing what it held, flushes it to the disk and gives
+// it the source's permissions where the file system has them. Not atomic: for a temporary file of the caller's that is
+// checked and renamed into place afterwards. False, with the system's words in *error, when any of it fails.
+bool copyInto(const QString &source, const QString &target, QString *error = nullptr);
+
 // Renames source over target (both in one folder) and makes the new name durable. False, and
-// both files as they were, when the rename fails.
-bool replaceWith(const QString &source, const QString &target);
+// both files as they were, when the rename fails (the system's words in *reason).
+bool replaceWith(const QString &source, const QString &target, QString *reason = nullptr);
 
 // The rest of an open file, read in chunks, so that the buffer grows with what is read and a
 // device without end (a pipe, /dev/zero) stops at the limit. Nothing when the file holds more
@@ -31,8 +36,8 @@ std::optional<QByteArray> readAtMost(QFile &file, qint64 maxBytes);
 // power cut; logs a failure (the rename itself has happened either way).
 void syncFolderOf(const QString &path);
 
-// Removes what an interrupted save of this program leaves in a folder: temporary books
-// (book.mdb.XXXXXX.tmp and its journal) and the temporaries of the book, the backups and the
+// Removes what an interrupted save of this program leaves in a folder: temporary books and backups
+// (book.mdb.XXXXXX.tmp and its journal, BFqd.bak.XXXXXX.tmp) and the temporaries of the book, the backups and the
 // configuration (name.XXXXXX), once unchanged for the given number of seconds, so that another
 // running copy's are spared.
 // Returns how many were removed.

@@ -38,6 +38,13 @@ inline constexpr Key defaultPassword{sectionGeneral, u"morenmima", u"Hx83mQe5Vt2
 inline constexpr Key updateServer{sectionGeneral, u"gengxindizhi", u""};
 // The release number of the last installed update; an update must have a higher one.
 inline constexpr Key installedRelease{sectionGeneral, u"fabuhao", u"0"};
+// The automatic backups: on ("真") or off ("假"); the folder of the dated copies (empty: the run
+// directory's "备份"; a relative path is taken from the run directory); how many of the newest
+// days' copies, and of the newest months' first copies, are kept there.
+inline constexpr Key autoBackup{sectionGeneral, u"zidongbeifen", u"真"};
+inline constexpr Key backupFolder{sectionGeneral, u"beifenwenjianjia", u""};
+inline constexpr Key dailyCopiesKept{sectionGeneral, u"meiribeifen", u"14"};
+inline constexpr Key monthlyCopiesKept{sectionGeneral, u"meiyuebeifen", u"12"};
 
 // jiemian
 inline constexpr Key gridLineColour{sectionAppearance, u"xys", u""};
@@ -61,7 +68,8 @@ inline const Key allKeys[] = {
     defaultPassword, gridLineColour,   headerBackColour,
     cellBackColour,  textColour,       gridLineWidth,
     showHeaderRow,   showHeaderColumn, updateServer,
-    mainWindowPlace, installedRelease,
+    mainWindowPlace, installedRelease, autoBackup,
+    backupFolder,    dailyCopiesKept,  monthlyCopiesKept,
 };
 
 QString read(const IniFile &ini, const Key &key);

@@ -11,6 +11,7 @@ enum class FileDialogKind {
     Open,
     Save,         // a new file, or one to replace after a question
     SaveOrExtend, // a new file, or an existing one to add to: no question about replacing it
+    Folder,       // an existing folder; the filter and suffix are not used
 };
 // The button a question's Enter key means.
 enum class DefaultAnswer { Yes, No };
@@ -29,7 +30,7 @@ public:
                      DefaultAnswer defaultAnswer = DefaultAnswer::Yes) = 0;
     // Empty when cancelled.
     virtual std::optional<QString> inputText(const QString &prompt, const QString &title = {}) = 0;
-    // The chosen file's full path; empty when cancelled. The filter uses Qt's form
+    // The chosen file's (or folder's) full path; empty when cancelled. The filter uses Qt's form
     // ("考勤数据库(*.mdb)").
     virtual std::optional<QString> chooseFile(FileDialogKind kind, const QString &title, const QString &filter,
                                               const QString &defaultSuffix) = 0;

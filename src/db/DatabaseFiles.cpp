@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +94,10 @@ public:
         if (m_file.open()) {
             m_path = m_file.fileName();
             m_file.close();
+        } else {
+            m_error = m_file.errorString();
+            qCWarning(lcDb).noquote() << "cannot make a temporary file beside" << QDir::toNativeSeparators(target)
+                                      << "-" << m_error;
         }
     }
     ~TemporaryBeside()
@@ -107,22 +112,27 @@ public:
 
     bool isValid() const { return !m_path.isEmpty(); }
     const QString &path() const { return m_path; }
+    // Why the file could not be made, in the system's words.
+    const QString &error() const { return m_error; }
     void keep() { m_kept = true; }
 
 private:
     QTemporaryFile m_file;
     QString m_path;
+    QString m_error;
     bool m_kept = false;
 };
 
 // Puts the finished file in place of the target in one step: the target is either the old file
 // or the new one, never a mixture. The folder is synced, so the new name survives a power cut.
-bool renameOver(const QString &source, const QString &target)
+bool renameOver(const QString &source, const QString &target, QString *reason = nullptr)
 {
     std::error_code error;
     std::filesystem::rename(QFileInfo(source).filesystemAbsoluteFilePath(),
                             QFileInfo(target).filesystemAbsoluteFilePath(), error);
     if (error) {
+        if (reason)
+            *reason = QString::fromStdString(error.message());
         qCWarning(lcDb).noquote() << "cannot rename" << QDir::toNativeSeparators(source) << "-"
                                   << QString::fromStdString(error.message());
         return false;
@@ -343,6 +353,73 @@ bool upgradeCipherFormat(const QString &path, const Secret &password, QString *k
         *keptCopy = kept;
     qCInfo(lcDb).noquote() << "moved" << QDir::toNativeSeparators(path)
                            << "to the current encryption settings; the old file is" << QDir::toNativeSeparators(kept);
+    return true;
+}
+
+bool copyVerified(const QString &book, const QString &target, const Secret &key, const QDateTime &stamp, QString *error)
+{
+    const auto fail = [error, &target](const QString &reason) {
+        if (error)
+            *error = reason;
+        qCWarning(lcDb).noquote() << "no backup in" << QDir::toNativeSeparators(target) << "-" << reason;
+        return false;
+    };
+    if (!QFileInfo(book).isFile())
+        return fail(QStringLiteral("the book %1 is not there").arg(QDir::toNativeSeparators(book)));
+    TemporaryBeside temporary(target);
+    if (!temporary.isValid())
+        return fail(temporary.error());
+    {
+        // A read transaction on a connection of its own: no writer, in this process or another,
+        // can commit while the bytes are read, so the copy is one state of the book. The bytes
+        // are copied as they are, so the copy keeps the book's key.
+        KeyedOpen found;
+        Connection reader(openKeyedConnection(book, key.utf8(), SQLITE_OPEN_READONLY, &found));
+        if (!reader.db)
+            return fail(found.error);
+        sqlite3_busy_timeout(reader.db, 5000);
+        if (!run(reader.db, QStringLiteral("BEGIN")) ||
+            !run(reader.db, QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return fail(QString::fromUtf8(sqlite3_errmsg(reader.db)));
+        QString reason;
+        // Closing the copy's descriptor of the book drops this process's locks on it (POSIX): the
+        // copy is complete by then, and the read transaction ends right after.
+        if (!safefile::copyInto(book, temporary.path(), &reason))
+            return fail(reason);
+        // Ending a read transaction changes nothing; a failure is logged and the copy stands.
+        static_cast<void>(run(reader.db, QStringLiteral("COMMIT")));
+    }
+    {
+        // The copy must open with the book's key and its pages be sound before it replaces anything.
+        Database check;
+        if (!check.openDatabase(temporary.path(), key, Database::OpenMode::ReadOnly))
+            return fail(check.lastError());
+        Recordset *verdict = check.query(QStringLiteral("PRAGMA quick_check"));
+        const QString outcome = verdict && !verdict->isEof() ? verdict->readField(1).text : check.lastError();
+        check.closeRecordset(verdict);
+        if (outcome != QStringLiteral("ok")) {
+            // The engine names every bad page; the first few say enough.
+            const QStringList lines = outcome.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return fail(QStringLiteral("quick_check: ") + lines.mid(0, 3).join(QStringLiteral("; ")) +
+                        (lines.size() > 3 ? QStringLiteral(" …") : QString()));
+        }
+    }
+    {
+        QFile written(temporary.path());
+        if (!written.open(QIODevice::ReadOnly))
+            return fail(written.errorString());
+        // Never a readable copy of a book with a password.
+        if (!key.isEmpty() && written.read(16) == QByteArrayView("SQLite format 3\0", 16))
+            return fail(QStringLiteral("the copy is not encrypted"));
+        // The copy is dated by the program's clock, which ages the backups; the rename keeps the date.
+        if (!written.setFileTime(stamp, QFileDevice::FileModificationTime))
+            qCWarning(lcDb).noquote() << "cannot date" << QDir::toNativeSeparators(temporary.path()) << "-"
+                                      << written.errorString();
+    }
+    QString reason;
+    if (!renameOver(temporary.path(), target, &reason))
+        return fail(reason);
+    temporary.keep();
     return true;
 }
 

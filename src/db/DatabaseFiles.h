@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDateTime;
+
 #include "common/Secret.h"
 
 namespace quorvel {
@@ -35,6 +37,15 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
 // under a dated name, given in *keptCopy. False, with the book as it was, on any failure or
 // when the book is in the current settings already.
 [[nodiscard]] bool upgradeCipherFormat(const QString &path, const Secret &password, QString *keptCopy);
+
+// A backup of a book: its bytes as they are (so it keeps the book's key), read while no writer
+// can commit, written beside the target under a temporary name, checked (it opens with the key,
+// PRAGMA quick_check is ok, and a keyed book's copy is no plaintext), dated `stamp`, and renamed
+// over the target with the book's permissions. The key is the password or the connection key of
+// an open connection to the book. False, with the target as it was and the engine's or the
+// system's words in *error, on any failure.
+bool copyVerified(const QString &book, const QString &target, const Secret &key, const QDateTime &stamp,
+                  QString *error = nullptr);
 
 } // namespace dbfiles
 } // namespace quorvel

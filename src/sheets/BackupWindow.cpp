@@ -1,11 +1,16 @@
 #include "sheets/BackupWindow.h"
 
+#include <QDateTime>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "context/AppContext.h"
+#include "context/AppState.h"
 #include "sheets/Backups.h"
 
 namespace quorvel {
@@ -28,9 +33,23 @@ BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     m_dayBefore = radio(QStringLiteral("单选框_前天"), QStringLiteral("前天备份"));
     m_manual = radio(QStringLiteral("单选框_手动"), QStringLiteral("手动备份"));
     m_beforeStart->setChecked(true);
-    auto *options = new QVBoxLayout(group);
-    for (auto *button : {m_beforeStart, m_yesterday, m_dayBefore, m_manual})
-        options->addWidget(button);
+    // Each option with the time its copy was made: after a weekend 昨天备份 is Friday's.
+    auto *options = new QGridLayout(group);
+    const std::pair<QRadioButton *, backups::BackupKind> kinds[] = {
+        {m_beforeStart, backups::BackupKind::BeforeStart},
+        {m_yesterday, backups::BackupKind::Yesterday},
+        {m_dayBefore, backups::BackupKind::DayBefore},
+        {m_manual, backups::BackupKind::Manual},
+    };
+    int row = 0;
+    for (const auto &[button, kind] : kinds) {
+        auto *time = new QLabel(group);
+        time->setObjectName(button->objectName() + QStringLiteral("_时间"));
+        options->addWidget(button, row, 0);
+        options->addWidget(time, row++, 1);
+        m_times.push_back({time, kind});
+    }
+    showTimes();
 
     auto button = [this](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -51,8 +70,19 @@ BackupWindow::BackupWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), 
     layout->addLayout(buttons);
 
     connect(restoreButton, &QPushButton::clicked, this, &BackupWindow::restore);
-    connect(backupButton, &QPushButton::clicked, this, [this] { backups::backupDatabase(m_ctx); });
+    connect(backupButton, &QPushButton::clicked, this, [this] {
+        backups::backupDatabase(m_ctx);
+        showTimes();
+    });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void BackupWindow::showTimes()
+{
+    for (const auto &[label, kind] : m_times) {
+        const QDateTime made = backups::backupTime(m_ctx.state.runDir, kind);
+        label->setText(made.isValid() ? made.toString(QStringLiteral("M月d日 HH:mm")) : QStringLiteral("（没有）"));
+    }
 }
 
 void BackupWindow::restore()

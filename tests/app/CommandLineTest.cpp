@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -90,6 +93,40 @@ TEST_F(CommandLine, RecordsPrintsTheRecordViewOfTheCondition)
                                       "1,甲,2012年10月1日,8,1,0,0,0,\r\n"
                                       "2,\"Smith, \"\"J\"\"\",2012年10月1日,7.5,0,0,0,0,\r\n"
                                       "3,甲,2012年10月1日,8,0.5,0,0,0,\r\n"));
+}
+
+// `backup` writes today's dated copy into the folder, making the folder: it holds what the book
+// holds, opens with the password, is no plaintext and has the book's permissions. Run again with
+// the counts, it removes the older dated copies as the program does, and nothing else.
+TEST_F(CommandLine, BackupWritesADatedCopyThatOpensWithThePassword)
+{
+    ASSERT_TRUE(m_ok);
+    ASSERT_TRUE(QFile::setPermissions(file(), QFile::ReadOwner | QFile::WriteOwner));
+    const QString folder = ws.path(QStringLiteral("cron/备份"));
+    const QStringList arguments{
+        QStringLiteral("backup"),          QStringLiteral("--db"), file(), QStringLiteral("--to"), folder,
+        QStringLiteral("--password-stdin")};
+    const QDate day = QDate::currentDate();
+    Outcome run = runQuorvel(arguments, "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QString());
+    const QString copy = QStringLiteral("w-%1.mdb").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    if (QDate::currentDate() != day)
+        GTEST_SKIP() << "the day changed while the copy was made";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{copy});
+    EXPECT_EQ(namesInCopy(QDir(folder).filePath(copy), QStringLiteral("pw")),
+              namesInCopy(file(), QStringLiteral("pw")));
+    EXPECT_EQ(QFile::permissions(QDir(folder).filePath(copy)), QFile::permissions(file()));
+
+    for (const char *older : {"w-20200101.mdb", "w-20200102.mdb", "w-20200201.mdb", "notes.txt"})
+        ASSERT_TRUE(writeAll(QDir(folder).filePath(QString::fromUtf8(older)), "older"));
+    run = runQuorvel(QStringList(arguments) << QStringLiteral("--keep-daily") << QStringLiteral("1")
+                                            << QStringLiteral("--keep-monthly") << QStringLiteral("2"),
+                     "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{QStringLiteral("notes.txt"), QStringLiteral("w-20200201.mdb"), copy}));
 }
 
 // The same table as the window puts into the grid, with the rates of kqbpz.ini where --rates gives none.
@@ -339,7 +376,21 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("--rates"), QStringLiteral("jijiandanwei=0")},
                   "pw",
                   QStringLiteral("计件单位不能为0")},
-        ErrorCase{"noDatabase", {QStringLiteral("sheets"), QStringLiteral("--no-db")}, "pw", QStringLiteral("--db")}),
+        ErrorCase{"noDatabase", {QStringLiteral("sheets"), QStringLiteral("--no-db")}, "pw", QStringLiteral("--db")},
+        ErrorCase{"backupWithoutFolder", {QStringLiteral("backup")}, "pw", QStringLiteral("--to DIR")},
+        ErrorCase{"backupWrongPassword",
+                  {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null")},
+                  "wrong",
+                  QStringLiteral("wrong password")},
+        ErrorCase{"backupIntoAFile",
+                  {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null")},
+                  "pw",
+                  QStringLiteral("cannot make the folder")},
+        ErrorCase{"backupKeepingNoDailyCopy",
+                  {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null"),
+                   QStringLiteral("--keep-daily"), QStringLiteral("0")},
+                  "pw",
+                  QStringLiteral("--keep-daily")}),
     [](const testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,12 +14,14 @@
 
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
+#include "sheets/Backups.h"
 #include "sheets/RecordGrid.h"
 
 using namespace quorvel;
@@ -53,8 +57,9 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
                                 QStringLiteral("表格(&B)"), QStringLiteral("界面(&J)"), QStringLiteral("帮助(&H)")}));
     EXPECT_EQ(captions(menus[0]->menu()),
               (QStringList{QStringLiteral("打开数据库"), QStringLiteral("关闭数据库"), QStringLiteral("另存数据库"),
-                           QStringLiteral("-"), QStringLiteral("还原备份"), QStringLiteral("修改密码"),
-                           QStringLiteral("-"), QStringLiteral("打印预览"), QStringLiteral("打印")}));
+                           QStringLiteral("-"), QStringLiteral("还原备份"), QStringLiteral("备份设置"),
+                           QStringLiteral("修改密码"), QStringLiteral("-"), QStringLiteral("打印预览"),
+                           QStringLiteral("打印")}));
     EXPECT_EQ(captions(menus[1]->menu()),
               (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
                            QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资")}));
@@ -223,6 +228,39 @@ TEST(MainWindow, ProgramStartsWithTheRightPasswordAndFailsWithAWrongOne)
     };
     EXPECT_EQ(run("right"), 0);
     EXPECT_EQ(run("wrong"), 1);
+}
+
+// The window backs the book up at start-up, and again once a new day has begun while it runs.
+TEST(MainWindow, BacksUpAtStartAndOnANewDay)
+{
+    struct ClockBack
+    {
+        ~ClockBack() { clock::setNow({}); }
+    } clockBack;
+    Window w;
+    const QString book = w.dir.filePath(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(book, QStringLiteral("表"), QStringLiteral("pw")));
+    ASSERT_TRUE(config::write(IniFile(w.dir.filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet,
+                              QStringLiteral("表")));
+    w.modals.logins.push_back({false, QStringLiteral("pw")});
+    clock::setNow(QDateTime(QDate(2026, 3, 10), QTime(17, 0)));
+    ASSERT_EQ(w.window.start(), StartupOutcome::Running);
+    const QString startCopy = backups::backupPath(w.dir.path(), backups::BackupKind::BeforeStart);
+    const QString yesterday = backups::backupPath(w.dir.path(), backups::BackupKind::Yesterday);
+    EXPECT_EQ(QFileInfo(startCopy).lastModified(), QDateTime(QDate(2026, 3, 10), QTime(17, 0)));
+
+    w.window.backUpOnNewDay();
+    EXPECT_FALSE(QFileInfo::exists(yesterday));
+
+    clock::setNow(QDateTime(QDate(2026, 3, 11), QTime(0, 1)));
+    w.window.backUpOnNewDay();
+    EXPECT_EQ(QFileInfo(yesterday).lastModified(), QDateTime(QDate(2026, 3, 10), QTime(17, 0)));
+    EXPECT_EQ(QFileInfo(startCopy).lastModified(), QDateTime(QDate(2026, 3, 11), QTime(0, 1)));
+
+    clock::setNow(QDateTime(QDate(2026, 3, 11), QTime(0, 2)));
+    w.window.backUpOnNewDay();
+    EXPECT_EQ(QFileInfo(startCopy).lastModified(), QDateTime(QDate(2026, 3, 11), QTime(0, 1)));
+    EXPECT_TRUE(w.prompter.messages.empty());
 }
 
 } // namespace

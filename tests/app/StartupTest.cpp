@@ -1,3 +1,11 @@
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -5,13 +13,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "TestSupport.h"
 #include "Workspace.h"
 #include "app/Startup.h"
 #include "common/Clock.h"
+#include "common/QStringPrinting.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
+#include "sheets/Backups.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -197,6 +208,262 @@ TEST_F(StartupTest, SkinSettingDecidesWhichSkinIsApplied)
         hooks.applySkin = [&applied](int skin) { applied = skin; };
         runStartup(run.ctx, run.dir.path(), hooks);
         EXPECT_EQ(applied, c.applied) << (c.stored ? QString::fromUtf16(c.stored).toStdString() : "missing");
+    }
+}
+
+// --- Automatic backups ------------------------------------------------------------------------
+
+class AutomaticBackups : public StartupTest
+{
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), sheet, QStringLiteral("pw"),
+                                    {{QStringLiteral("甲"), 2026, 3, 1, 8}}));
+        ASSERT_TRUE(QFile::setPermissions(ws.state.dbPath, QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_TRUE(config::write(IniFile(ws.state.iniPath), config::currentSheet, sheet));
+    }
+
+    StartupOutcome startOn(const QDateTime &now)
+    {
+        clock::setNow(now);
+        ws.prompter.messages.clear();
+        ws.modals.logins.push_back({false, QStringLiteral("pw")});
+        return runStartup(ws.ctx, ws.dir.path());
+    }
+
+    void addRecord(const QString &name)
+    {
+        ASSERT_TRUE(
+            ws.db.execute(QStringLiteral("INSERT INTO \"一车间\" (姓名, 年, 月, 日) VALUES (?, 2026, 3, 1)"), {name}));
+    }
+
+    std::optional<QStringList> copy(backups::BackupKind kind) const
+    {
+        return namesInCopy(backups::backupPath(ws.dir.path(), kind), QStringLiteral("pw"));
+    }
+
+    QString folder() const { return backups::defaultBackupFolder(ws.dir.path()); }
+
+    // The dated copies by file name, each with what it holds.
+    std::map<QString, QStringList> datedCopies() const
+    {
+        std::map<QString, QStringList> copies;
+        for (const QFileInfo &entry : QDir(folder()).entryInfoList(QDir::Files | QDir::Hidden))
+            copies[entry.fileName()] = namesInCopy(entry.filePath(), QStringLiteral("pw")).value_or(QStringList());
+        return copies;
+    }
+
+    const QString sheet = QStringLiteral("一车间");
+};
+
+QStringList names(const char16_t *characters)
+{
+    QStringList list;
+    for (const QChar c : QString::fromUtf16(characters))
+        list << QString(c);
+    return list;
+}
+
+// Two starts a day over three days and one after a weekend, with a record added after each:
+// 程序启动前备份 is this start's book, 昨天备份 the last start copy of an earlier day, 前天备份 the
+// one before, and the backup folder keeps the first copy of each day. Every copy opens with the
+// book's password, is sound, is no plaintext and has the book's permissions.
+TEST_F(AutomaticBackups, TwoStartsADayFillAndAgeTheDailyCopies)
+{
+    const auto at = [](int day, int hour) { return QDateTime(QDate(2026, 3, day), QTime(hour, 0)); };
+    const std::optional<QStringList> none;
+    struct Step
+    {
+        const char *what;
+        QDateTime now;
+        const char16_t *added; // after the start
+        std::optional<QStringList> beforeStart, yesterday, dayBefore;
+        std::map<QString, QStringList> dated;
+    };
+    const Step steps[] = {
+        {"day 1, first start",
+         at(10, 8),
+         u"乙",
+         names(u"甲"),
+         none,
+         none,
+         {{QStringLiteral("ygkqsj-20260310.mdb"), names(u"甲")}}},
+        {"day 1, second start",
+         at(10, 13),
+         u"丙",
+         names(u"甲乙"),
+         none,
+         none,
+         {{QStringLiteral("ygkqsj-20260310.mdb"), names(u"甲")}}},
+        {"day 2, first start",
+         at(11, 8),
+         u"丁",
+         names(u"甲乙丙"),
+         names(u"甲乙"),
+         none,
+         {{QStringLiteral("ygkqsj-20260310.mdb"), names(u"甲")},
+          {QStringLiteral("ygkqsj-20260311.mdb"), names(u"甲乙丙")}}},
+        {"day 2, second start",
+         at(11, 17),
+         u"戊",
+         names(u"甲乙丙丁"),
+         names(u"甲乙"),
+         none,
+         {{QStringLiteral("ygkqsj-20260310.mdb"), names(u"甲")},
+          {QStringLiteral("ygkqsj-20260311.mdb"), names(u"甲乙丙")}}},
+        {"day 3, first start",
+         at(12, 8),
+         u"己",
+         names(u"甲乙丙丁戊"),
+         names(u"甲乙丙丁"),
+         names(u"甲乙"),
+         {{QStringLiteral("ygkqsj-20260310.mdb"), names(u"甲")},
+          {QStringLiteral("ygkqsj-20260311.mdb"), names(u"甲乙丙")},
+          {QStringLiteral("ygkqsj-20260312.mdb"), names(u"甲乙丙丁戊")}}},
+        {"day 3, second start",
+         at(12, 12),
+         u"庚",
+         names(u"甲乙丙丁戊己"),
+         names(u"甲乙丙丁"),
+         names(u"甲乙"),
+         {{QStringLiteral("ygkqsj-20260310.mdb"), names(u"甲")},
+          {QStringLiteral("ygkqsj-20260311.mdb"), names(u"甲乙丙")},
+          {QStringLiteral("ygkqsj-20260312.mdb"), names(u"甲乙丙丁戊")}}},
+        // Nothing on the weekend: yesterday's backup is the last start copy of Thursday.
+        {"after the weekend",
+         at(16, 8),
+         u"辛",
+         names(u"甲乙丙丁戊己庚"),
+         names(u"甲乙丙丁戊己"),
+         names(u"甲乙丙丁"),
+         {{QStringLiteral("ygkqsj-20260310.mdb"), names(u"甲")},
+          {QStringLiteral("ygkqsj-20260311.mdb"), names(u"甲乙丙")},
+          {QStringLiteral("ygkqsj-20260312.mdb"), names(u"甲乙丙丁戊")},
+          {QStringLiteral("ygkqsj-20260316.mdb"), names(u"甲乙丙丁戊己庚")}}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(startOn(step.now), StartupOutcome::Running);
+        EXPECT_TRUE(ws.prompter.messages.empty()) << ws.prompter.texts().join(u'\n').toStdString();
+        EXPECT_EQ(copy(backups::BackupKind::BeforeStart), step.beforeStart);
+        EXPECT_EQ(copy(backups::BackupKind::Yesterday), step.yesterday);
+        EXPECT_EQ(copy(backups::BackupKind::DayBefore), step.dayBefore);
+        EXPECT_EQ(datedCopies(), step.dated);
+        EXPECT_EQ(QFileInfo(backups::backupPath(ws.dir.path(), backups::BackupKind::BeforeStart)).lastModified(),
+                  step.now);
+        QStringList copies{backups::backupPath(ws.dir.path(), backups::BackupKind::BeforeStart)};
+        for (const auto &dated : step.dated)
+            copies << QDir(folder()).filePath(dated.first);
+        for (const QString &path : copies)
+            EXPECT_EQ(QFile::permissions(path), QFile::permissions(ws.state.dbPath)) << path.toStdString();
+        addRecord(QString::fromUtf16(step.added));
+    }
+}
+
+// Turned off in 备份设置, start-up makes no copy and moves none.
+TEST_F(AutomaticBackups, TurnedOffNothingIsCopied)
+{
+    ASSERT_TRUE(config::write(IniFile(ws.state.iniPath), config::autoBackup, QString::fromUtf16(config::falseText)));
+    ASSERT_EQ(startOn(QDateTime(QDate(2026, 3, 10), QTime(8, 0))), StartupOutcome::Running);
+    ASSERT_EQ(startOn(QDateTime(QDate(2026, 3, 11), QTime(8, 0))), StartupOutcome::Running);
+    EXPECT_EQ(copy(backups::BackupKind::BeforeStart), std::nullopt);
+    EXPECT_EQ(copy(backups::BackupKind::Yesterday), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+rlimit savedFileSizeLimit{};
+
+// A fault of the disk or the settings: set up before the start, undone after it. False when it
+// cannot be made here (the superuser writes into read-only folders).
+struct BackupFault
+{
+    const char *name;
+    std::function<bool(const QString &runDir)> make;
+    std::function<void(const QString &runDir)> undo;
+    int failures; // the lines of the warning that name a failed copy
+};
+
+bool refusesWrites(const QString &folder)
+{
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (!probe.open(QIODevice::WriteOnly))
+        return true;
+    probe.remove();
+    return false;
+}
+
+const BackupFault backupFaults[] = {
+    {"backupFolderIsAFile",
+     [](const QString &runDir) { return writeAll(backups::defaultBackupFolder(runDir), "not a folder"); },
+     [](const QString &) {}, 1},
+    {"backupFolderOnADriveThatIsNotThere",
+     [](const QString &runDir) {
+         return config::write(IniFile(QDir(runDir).filePath(QStringLiteral("kqbpz.ini"))), config::backupFolder,
+                              QStringLiteral("/proc/quorvel-no-such-drive/备份"));
+     },
+     [](const QString &) {}, 1},
+    {"backupFolderReadOnly",
+     [](const QString &runDir) {
+         const QString folder = backups::defaultBackupFolder(runDir);
+         return QDir().mkpath(folder) && QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner) &&
+                refusesWrites(folder);
+     },
+     [](const QString &runDir) {
+         QFile::setPermissions(backups::defaultBackupFolder(runDir),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+     },
+     1},
+    // A full disk, as far as this process can tell: every copy fails part of the way.
+    {"diskFull",
+     [](const QString &) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         getrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+         rlimit limit = savedFileSizeLimit;
+         limit.rlim_cur = 4096;
+         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+     },
+     [](const QString &) {
+         setrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+         std::signal(SIGXFSZ, SIG_DFL);
+     },
+     2},
+};
+
+// A backup that cannot be made is said once, as a warning, and the program starts as ever; no
+// half-written copy is left behind.
+TEST_F(AutomaticBackups, AFailedBackupWarnsOnceAndTheProgramGoesOn)
+{
+    for (const BackupFault &fault : backupFaults) {
+        SCOPED_TRACE(fault.name);
+        Workspace run;
+        ASSERT_TRUE(run.makeDatabase(QStringLiteral("ygkqsj.mdb"), sheet, QStringLiteral("pw"),
+                                     {{QStringLiteral("甲"), 2026, 3, 1, 8}}));
+        ASSERT_TRUE(config::write(IniFile(run.state.iniPath), config::currentSheet, sheet));
+        clock::setNow(QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+        run.modals.logins.push_back({false, QStringLiteral("pw")});
+        const bool made = fault.make(run.dir.path());
+        const StartupOutcome outcome = made ? runStartup(run.ctx, run.dir.path()) : StartupOutcome::Exit;
+        fault.undo(run.dir.path());
+        if (!made) {
+            std::printf("[  SKIPPED ] %s: the fault cannot be made here\n", fault.name);
+            continue;
+        }
+
+        EXPECT_EQ(outcome, StartupOutcome::Running);
+        ASSERT_EQ(run.prompter.messages.size(), 1u) << run.prompter.texts().join(u'\n').toStdString();
+        const ScriptedPrompter::Shown &shown = run.prompter.messages[0];
+        EXPECT_EQ(shown.icon, MessageIcon::Warning);
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("自动备份没有完成"))) << shown.text.toStdString();
+        EXPECT_EQ(shown.text.count(u'\n'), fault.failures) << shown.text.toStdString();
+        EXPECT_TRUE(run.db.isOpen());
+        EXPECT_EQ(run.shownNames(), QStringList{QStringLiteral("甲")});
+        // Nothing half-written anywhere.
+        for (const QString &folder : {run.dir.path(), backups::defaultBackupFolder(run.dir.path())}) {
+            for (const QString &name : QDir(folder).entryList(QDir::Files))
+                EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << name.toStdString();
+        }
     }
 }
 

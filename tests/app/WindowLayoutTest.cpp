@@ -35,6 +35,7 @@
 #include "records/AddHoursWindow.h"
 #include "records/DeleteRecordsWindow.h"
 #include "records/QueryWindow.h"
+#include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
@@ -175,6 +176,7 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"AppearanceWindow", [&] { return new AppearanceWindow(ws.ctx, nullptr); }},
         {"CellPropertiesWindow", [&] { return new CellPropertiesWindow(ws.ctx, nullptr); }},
         {"BackupWindow", [&] { return new BackupWindow(ws.ctx, nullptr); }},
+        {"BackupSettingsWindow", [&] { return new BackupSettingsWindow(ws.ctx, nullptr); }},
         {"OpenSheetWindow", [&] { return new OpenSheetWindow(ws.ctx, nullptr); }},
         {"NewSheetWindow", [&] { return new NewSheetWindow(ws.state, memory, ws.prompter, nullptr); }},
         {"LoginWindow", [&] { return new LoginWindow(ws.state, memory, nullptr); }},

@@ -87,11 +87,12 @@ TEST_F(SafeFile, LeftoversOfInterruptedSavesAreRemoved)
     const QStringList leftovers{
         QStringLiteral("ygkqsj.mdb.Ab12Cd.tmp"), QStringLiteral("ygkqsj.mdb.Ab12Cd.tmp-journal"),
         QStringLiteral("车间.mdb.x9Y8z7.tmp"),   QStringLiteral("kqbpz.ini.QwErTy"),
-        QStringLiteral("BFqd.bak.a1b2c3"),       QStringLiteral("ygkqsj.mdb.zzZZ99")};
+        QStringLiteral("BFqd.bak.a1b2c3"),       QStringLiteral("ygkqsj.mdb.zzZZ99"),
+        QStringLiteral("BFmt.bak.Ab12Cd.tmp")};
     const QStringList kept{QStringLiteral("ygkqsj.mdb"),       QStringLiteral("kqbpz.ini"),
                            QStringLiteral("BFqd.bak"),         QStringLiteral("ygkqsj.mdb.backup.copy"),
                            QStringLiteral("notes.txt.Ab12Cd"), QStringLiteral("ygkqsj.mdb.Ab12Cd.tmp.old"),
-                           QStringLiteral("quorvel.log")};
+                           QStringLiteral("quorvel.log"),      QStringLiteral("BFqd.bak.Ab12Cd.tmp.old")};
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     for (const QString &name : leftovers + kept) {
         QFile file(path(name));

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "Workspace.h"
 #include "common/QStringPrinting.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
@@ -265,4 +267,89 @@ TEST(DatabaseFilesTest, AnEmptyFileOrADeviceIsNoBook)
     const QString made = dir.filePath(QStringLiteral("new.mdb"));
     ASSERT_TRUE(dbfiles::createDatabaseWithSheet(made, QStringLiteral("表"), QStringLiteral("pw")));
     EXPECT_TRUE(db.openDatabase(made, QStringLiteral("pw")));
+}
+
+// A backup of every kind of book is its bytes with its key: it opens with the key the book's
+// connection derived (or the password of an earlier version's book), holds the records, is no
+// plaintext where the book has a password, has the book's permissions and the given date, and
+// replaces an older backup without leaving a temporary file.
+TEST(CopyVerified, EveryKindOfBookIsCopiedWithItsKey)
+{
+    const struct
+    {
+        const char *name;
+        QString password;
+        bool earlierVersion;
+    } cases[] = {
+        {"keyed", QStringLiteral("pw"), false},
+        {"plain", QString(), false},
+        {"earlierVersion", QStringLiteral("旧密码"), true},
+    };
+    const QDateTime stamp(QDate(2026, 3, 10), QTime(8, 0));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("ygkqsj.mdb"));
+        if (c.earlierVersion)
+            ASSERT_TRUE(test::makeOldFormatBook(book, c.password, QStringLiteral("表"), QStringLiteral("王五")));
+        else
+            ASSERT_TRUE(dbfiles::createDatabaseWithSheet(book, QStringLiteral("表"), c.password));
+        ASSERT_TRUE(QFile::setPermissions(book, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString target = dir.filePath(QStringLiteral("BFqd.bak"));
+        ASSERT_TRUE(test::writeAll(target, "an older backup"));
+        ASSERT_TRUE(QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOther));
+
+        Database db;
+        ASSERT_TRUE(db.openDatabase(book, c.password));
+        QString error;
+        ASSERT_TRUE(dbfiles::copyVerified(book, target, db.connectionKey(), stamp, &error)) << error.toStdString();
+
+        EXPECT_EQ(test::namesInCopy(target, c.password),
+                  c.earlierVersion ? QStringList{QStringLiteral("王五")} : QStringList());
+        EXPECT_EQ(test::readAll(target).startsWith("SQLite format 3"), c.password.isEmpty());
+        EXPECT_EQ(QFile::permissions(target), QFile::permissions(book));
+        EXPECT_EQ(QFileInfo(target).lastModified(), stamp);
+        EXPECT_EQ(entries(dir), (QStringList{QStringLiteral("BFqd.bak"), QStringLiteral("ygkqsj.mdb")}));
+    }
+}
+
+// A copy that cannot be made, or that does not check out, leaves the older backup as it was and
+// nothing beside it, and says why.
+TEST(CopyVerified, AFailedCopyLeavesTheOlderBackupAsItWas)
+{
+    const struct
+    {
+        const char *name;
+        const char *book;   // in the workspace
+        const char *target; // in the workspace
+        const char *key;
+        const char *reason; // part of the error
+    } cases[] = {
+        {"damagedBook", "damaged.mdb", "BFqd.bak", "pw", "quick_check"},
+        {"wrongKey", "ygkqsj.mdb", "BFqd.bak", "wrong", "not a database"},
+        {"missingBook", "missing.mdb", "BFqd.bak", "pw", "not there"},
+        {"missingFolder", "ygkqsj.mdb", "no-such-folder/BFqd.bak", "pw", ""},
+    };
+    test::Workspace ws;
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw")));
+    ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("damaged.mdb"), QStringLiteral("表"), QStringLiteral("pw")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = ws.path(QString::fromUtf8(c.target));
+        const bool older = QFileInfo(target).dir().exists();
+        if (older) {
+            ASSERT_TRUE(test::writeAll(target, "an older backup"));
+        }
+        const QStringList before = QDir(ws.dir.path()).entryList(QDir::Files);
+
+        QString error;
+        EXPECT_FALSE(dbfiles::copyVerified(ws.path(QString::fromUtf8(c.book)), target, Secret(QString::fromUtf8(c.key)),
+                                           QDateTime::currentDateTime(), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        if (older) {
+            EXPECT_EQ(test::readAll(target), QByteArray("an older backup"));
+        }
+        EXPECT_EQ(QDir(ws.dir.path()).entryList(QDir::Files), before);
+    }
 }

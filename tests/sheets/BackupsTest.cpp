@@ -3,12 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "Workspace.h"
 #include "common/Clock.h"
+#include "common/QStringPrinting.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "db/RecordQuery.h"
+#include "sheets/BackupWindow.h"
 #include "sheets/Backups.h"
 #include "sheets/SheetCommands.h"
 
@@ -114,6 +120,233 @@ TEST_F(Backups, BackupOfMissingDatabaseIsReported)
     backups::backupDatabase(ws.ctx);
     EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("欲备份考勤数据库不存在")});
     EXPECT_FALSE(QFileInfo::exists(ws.path(QStringLiteral("BFsd.bak"))));
+}
+
+// --- Automatic backups: retention and settings -------------------------------------------------
+
+// What lies in a backup folder before the old dated copies are pruned.
+struct FolderEntry
+{
+    const char *name;
+    enum Kind { File, Folder, Link } kind;
+    int ageDays; // modification time this many days ago
+};
+
+const FolderEntry folderEntries[] = {
+    // The program's dated copies of ygkqsj.mdb.
+    {"ygkqsj-20251103.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20251120.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20251201.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20251215.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20260105.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20260106.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20260107.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20260108.mdb", FolderEntry::File, 0},
+    // What an interrupted copy left: long ago, and just now (another copy being made).
+    {"ygkqsj-20251104.mdb.Ab12Cd.tmp", FolderEntry::File, 1},
+    {"ygkqsj-20260108.mdb.Xy34Zw.tmp", FolderEntry::File, 0},
+    // Everything else is the user's.
+    {"notes.txt", FolderEntry::File, 30},
+    {"ygkqsj.mdb", FolderEntry::File, 30},
+    {"ygkqsj-2025.mdb", FolderEntry::File, 30},
+    {"ygkqsj-20251301.mdb", FolderEntry::File, 30},
+    {"ygkqsj-20251103.mdb.bak", FolderEntry::File, 30},
+    {"ygkqsj-20251103-1.mdb", FolderEntry::File, 30},
+    {"YGKQSJ-20251103.MDB", FolderEntry::File, 30},
+    {"ygkqsj-旧格式-20251103.mdb", FolderEntry::File, 30},
+    {"other-20251103.mdb", FolderEntry::File, 30},
+    {"ygkqsj-20251105.mdb", FolderEntry::Folder, 30},
+    {"ygkqsj-20251106.mdb", FolderEntry::Link, 30},
+};
+
+// The newest days' copies and the first copy of each of the newest months stay; of everything
+// else in the folder only the program's own dated copies and its old leftovers are removed.
+TEST(DatedCopies, PruningRemovesOnlyTheProgramsOldCopies)
+{
+    const struct
+    {
+        const char *name;
+        int daily;
+        int monthly;
+        QStringList removed;
+    } cases[] = {
+        {"threeDaysTwoMonths",
+         3,
+         2,
+         {QStringLiteral("ygkqsj-20251103.mdb"), QStringLiteral("ygkqsj-20251120.mdb"),
+          QStringLiteral("ygkqsj-20251215.mdb"), QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp")}},
+        {"monthsOnly",
+         0,
+         12,
+         {QStringLiteral("ygkqsj-20251120.mdb"), QStringLiteral("ygkqsj-20251215.mdb"),
+          QStringLiteral("ygkqsj-20260106.mdb"), QStringLiteral("ygkqsj-20260107.mdb"),
+          QStringLiteral("ygkqsj-20260108.mdb"), QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp")}},
+        {"moreThanThereAre", 14, 12, {QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QStringList all;
+        for (const FolderEntry &entry : folderEntries) {
+            const QString name = QString::fromUtf8(entry.name);
+            const QString path = dir.filePath(name);
+            all << name;
+            switch (entry.kind) {
+            case FolderEntry::File: {
+                ASSERT_TRUE(writeAll(path, "bytes"));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-entry.ageDays),
+                                             QFileDevice::FileModificationTime));
+                break;
+            }
+            case FolderEntry::Folder:
+                ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+                break;
+            case FolderEntry::Link:
+                ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("notes.txt")), path));
+                break;
+            }
+        }
+
+        EXPECT_EQ(backups::pruneDatedCopies(dir.path(), QStringLiteral("/books/ygkqsj.mdb"), c.daily, c.monthly),
+                  QStringList());
+
+        QStringList expected = all;
+        for (const QString &name : c.removed)
+            expected.removeOne(name);
+        expected.sort();
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("notes.txt"))), QByteArray("bytes"));
+    }
+}
+
+TEST(DatedCopies, AreNamedAfterTheBookAndTheDay)
+{
+    EXPECT_EQ(
+        backups::datedCopyPath(QStringLiteral("/media/u/备份"), QStringLiteral("/data/一车间.mdb"), QDate(2026, 3, 9)),
+        QStringLiteral("/media/u/备份/一车间-20260309.mdb"));
+}
+
+// The settings as kqbpz.ini has them, and as 备份设置 writes them: the default folder is kept
+// as no setting, so that it moves with the run directory.
+TEST(AutoBackupSettings, AreReadWithTheirDefaultsAndWrittenBack)
+{
+    Workspace ws;
+    const IniFile ini = ws.ctx.ini();
+    const QString runDir = ws.dir.path();
+    backups::AutoBackupSettings settings = backups::readAutoBackupSettings(ini, runDir);
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_EQ(settings.folder, QDir(runDir).filePath(QStringLiteral("备份")));
+    EXPECT_EQ(settings.keepDaily, 14);
+    EXPECT_EQ(settings.keepMonthly, 12);
+
+    const struct
+    {
+        const char *name;
+        backups::AutoBackupSettings saved;
+        QString folderSetting; // as written
+        QString folderRead;    // as read back
+    } cases[] = {
+        {"defaultFolder",
+         {true, QDir(runDir).filePath(QStringLiteral("备份")), 7, 3},
+         QString(),
+         QDir(runDir).filePath(QStringLiteral("备份"))},
+        {"emptyFolderIsTheDefault", {true, QString(), 7, 3}, QString(), QDir(runDir).filePath(QStringLiteral("备份"))},
+        {"relativeFolder",
+         {true, QStringLiteral("副本/考勤"), 1, 0},
+         QDir(runDir).filePath(QStringLiteral("副本/考勤")),
+         QDir(runDir).filePath(QStringLiteral("副本/考勤"))},
+        {"off",
+         {false, QStringLiteral("/proc/not-made"), 0, 0},
+         QStringLiteral("/proc/not-made"),
+         QStringLiteral("/proc/not-made")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(backups::saveAutoBackupSettings(ws.ctx, c.saved));
+        EXPECT_EQ(config::read(ini, config::backupFolder), c.folderSetting);
+        const backups::AutoBackupSettings read = backups::readAutoBackupSettings(ini, runDir);
+        EXPECT_EQ(read.enabled, c.saved.enabled);
+        EXPECT_EQ(read.folder, c.folderRead);
+        EXPECT_EQ(read.keepDaily, c.saved.keepDaily);
+        EXPECT_EQ(read.keepMonthly, c.saved.keepMonthly);
+        if (c.saved.enabled) {
+            EXPECT_TRUE(QFileInfo(c.folderRead).isDir());
+        }
+    }
+    EXPECT_TRUE(ws.prompter.messages.empty());
+
+    // Counts that are no whole numbers have their defaults; larger ones the largest.
+    ASSERT_TRUE(config::write(ini, config::dailyCopiesKept, QStringLiteral("viele")));
+    ASSERT_TRUE(config::write(ini, config::monthlyCopiesKept, QStringLiteral("100000")));
+    settings = backups::readAutoBackupSettings(ini, runDir);
+    EXPECT_EQ(settings.keepDaily, 14);
+    EXPECT_EQ(settings.keepMonthly, backups::maxKeptCopies);
+}
+
+// A folder that cannot be made is said, and the settings stay as they were.
+TEST(AutoBackupSettings, AFolderThatCannotBeMadeIsRefused)
+{
+    Workspace ws;
+    ASSERT_TRUE(writeAll(ws.path(QStringLiteral("a file")), "x"));
+    EXPECT_FALSE(backups::saveAutoBackupSettings(ws.ctx, {true, ws.path(QStringLiteral("a file/备份")), 14, 12}));
+    ASSERT_EQ(ws.prompter.messages.size(), 1u);
+    EXPECT_TRUE(ws.prompter.messages[0].text.startsWith(QStringLiteral("无法使用这个备份文件夹")));
+    EXPECT_EQ(ws.prompter.messages[0].icon, MessageIcon::Warning);
+    EXPECT_FALSE(QFileInfo::exists(ws.state.iniPath));
+}
+
+// While the program runs, a new day moves the copies down and makes the day's copies once; the
+// program's connection stays as it was, and a transaction open on it puts the backup off.
+TEST_F(Backups, ANewDayWhileRunningMakesTheDaysCopiesOnce)
+{
+    clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::Startup));
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"表\" (姓名) VALUES ('乙')")));
+    const QString startCopy = backups::backupPath(ws.state.runDir, BackupKind::BeforeStart);
+
+    // The same day: nothing.
+    clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(23, 59)));
+    ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::NewDay));
+    EXPECT_EQ(namesInCopy(startCopy, QStringLiteral("pw")), QStringList{QStringLiteral("甲")});
+
+    clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(0, 1)));
+    ASSERT_TRUE(ws.db.begin());
+    EXPECT_FALSE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::NewDay));
+    ASSERT_TRUE(ws.db.commit());
+    ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::NewDay));
+
+    EXPECT_EQ(namesInCopy(startCopy, QStringLiteral("pw")), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    EXPECT_EQ(namesInCopy(backups::backupPath(ws.state.runDir, BackupKind::Yesterday), QStringLiteral("pw")),
+              QStringList{QStringLiteral("甲")});
+    EXPECT_EQ(QDir(backups::defaultBackupFolder(ws.state.runDir)).entryList(QDir::Files),
+              (QStringList{QStringLiteral("ygkqsj-20261213.mdb"), QStringLiteral("ygkqsj-20261214.mdb")}));
+    EXPECT_TRUE(ws.prompter.messages.empty());
+    EXPECT_TRUE(ws.db.isOpen());
+    EXPECT_EQ(ws.db.path(), ws.state.dbPath);
+}
+
+// The restore window shows when each backup was made, and the manual one once it is made.
+TEST_F(Backups, TheRestoreWindowShowsWhenEachBackupWasMade)
+{
+    clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(8, 5)));
+    ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::Startup));
+    BackupWindow window(ws.ctx, nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto shown = [&window](const char16_t *option) {
+        return window.findChild<QLabel *>(QString::fromUtf16(option) + QStringLiteral("_时间"))->text();
+    };
+    EXPECT_EQ(shown(u"单选框_启动"), QStringLiteral("12月13日 08:05"));
+    EXPECT_EQ(shown(u"单选框_昨天"), QStringLiteral("（没有）"));
+    EXPECT_EQ(shown(u"单选框_前天"), QStringLiteral("（没有）"));
+    EXPECT_EQ(shown(u"单选框_手动"), QStringLiteral("（没有）"));
+
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("按钮3")), Qt::LeftButton);
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("备份成功")});
+    EXPECT_NE(shown(u"单选框_手动"), QStringLiteral("（没有）"));
 }
 
 } // namespace

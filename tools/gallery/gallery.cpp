@@ -32,6 +32,7 @@
 #include "records/DateCalendarWidget.h"
 #include "records/DeleteRecordsWindow.h"
 #include "records/QueryWindow.h"
+#include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
@@ -140,6 +141,7 @@ int main(int argc, char **argv)
         {"appearance", [&] { return new AppearanceWindow(ctx, &window); }},
         {"cell-properties", [&] { return new CellPropertiesWindow(ctx, &window); }},
         {"backup", [&] { return new BackupWindow(ctx, &window); }},
+        {"backup-settings", [&] { return new BackupSettingsWindow(ctx, &window); }},
         {"open-sheet", [&] { return new OpenSheetWindow(ctx, &window); }},
         {"new-sheet", [&] { return new NewSheetWindow(ctx.state, memory, ctx.prompter, &window); }},
         {"login", [&] { return new LoginWindow(ctx.state, memory, &window); }},
