@@ -63,6 +63,9 @@ bool undo(AppContext &ctx, const std::vector<history::Change> &taken)
 
 std::optional<std::vector<history::Change>> recordedChanges(AppContext &ctx)
 {
+    // After "关闭数据库" there is no book to list.
+    if (!ctx.db.isOpen())
+        return std::vector<history::Change>();
     auto changes = history::listChanges(ctx.db);
     if (!changes)
         ctx.prompter.inform(QStringLiteral("读取变更记录失败"), MessageIcon::Warning);

@@ -16,8 +16,8 @@ namespace records {
 // taken back (nothing recorded, the answer No, a closed month or a failure, each said).
 bool undoLastChange(AppContext &ctx);
 
-// The recorded changes, newest first, for the history window; nullopt, after a warning, when
-// they cannot be read.
+// The recorded changes, newest first, for the history window (none while no book is open);
+// nullopt, after a warning, when they cannot be read.
 std::optional<std::vector<history::Change>> recordedChanges(AppContext &ctx);
 
 // The history window's "撤销": the changes from the newest down to the one numbered changeId,
