@@ -41,7 +41,10 @@ std::optional<bool> tableExists(Database &db, const char16_t *name)
     if (!found)
         return std::nullopt;
     const bool exists = !found->isEof();
+    const bool read = !found->failed();
     db.closeRecordset(found);
+    if (!read)
+        return std::nullopt;
     return exists;
 }
 
@@ -61,7 +64,11 @@ std::optional<YearMonth> closedMonthOfChange(Database &db, const QString &sheetN
     YearMonth closed;
     if (!found->isEof())
         closed = {static_cast<int>(found->readField(1).toNumber()), static_cast<int>(found->readField(2).toNumber())};
+    // A read that stopped midway has not shown that no month is closed.
+    const bool read = !found->failed();
     db.closeRecordset(found);
+    if (!read)
+        return std::nullopt;
     return closed;
 }
 
