@@ -47,12 +47,17 @@ public:
     void addTo(const QString &name)
     {
         const bool ok = m_valid && m_recorder.started() && m_transaction.step([&] {
-            const auto found = hasRecord(name);
+            // Keeping the records as they were also tells whether there are any, without a
+            // search of its own; only records kept already (a name given twice) are looked for.
+            if (!m_recorder.keepRows(QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?"), {name, m_date}))
+                return false;
+            std::optional<bool> found = m_db.changes() > 0;
+            if (!*found)
+                found = hasRecord(name);
             if (!found)
                 return false;
             if (*found)
-                return m_recorder.keepRows(QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?"), {name, m_date}) &&
-                       m_db.execute(updateText(), m_values + QVariantList{name, m_date});
+                return m_db.execute(updateText(), m_values + QVariantList{name, m_date});
             return m_db.execute(insertText(), insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId());
         });
         if (ok)
