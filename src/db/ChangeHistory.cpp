@@ -115,14 +115,17 @@ QString closedMonthMessage(YearMonth month)
 
 bool createTables(Database &db)
 {
-    // The image columns have no type, so that each value is kept exactly as the sheet held it.
+    // The image columns have no type, so that each value is kept exactly as the sheet held it. The
+    // rows live in their key's own tree (WITHOUT ROWID): a day's hours for everyone writes one
+    // tree, not a table and an index.
     return db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, sheet "
                                      "TEXT NOT NULL, command TEXT NOT NULL, changed_at TEXT NOT NULL, row_count "
                                      "INTEGER NOT NULL)")
                           .arg(table(changesTable))) &&
-           db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (change_id INTEGER NOT NULL, row_id INTEGER NOT "
-                                     "NULL, inserted INTEGER NOT NULL, %2, PRIMARY KEY (change_id, row_id))")
-                          .arg(table(rowsTable), recordColumns())) &&
+           db.execute(
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (change_id INTEGER NOT NULL, row_id INTEGER NOT "
+                              "NULL, inserted INTEGER NOT NULL, %2, PRIMARY KEY (change_id, row_id)) WITHOUT ROWID")
+                   .arg(table(rowsTable), recordColumns())) &&
            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (sheet TEXT NOT NULL, year INTEGER NOT NULL, "
                                      "month INTEGER NOT NULL, closed_at TEXT NOT NULL, PRIMARY KEY (sheet, year, "
                                      "month))")
