@@ -24,6 +24,7 @@
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/RecordQuery.h"
+#include "db/SheetSchema.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
 #include "records/AddEmployee.h"
@@ -207,6 +208,9 @@ StreamedRecords streamRecords(std::ostream &out, Database &db, Recordset *record
 
 bool sheetExists(Database &db, const QString &name)
 {
+    // The program's own tables (the change history) are no sheets.
+    if (!sheet::isValidName(name))
+        return false;
     Recordset *found =
         db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
     const bool exists = found && !found->isEof();

@@ -38,7 +38,10 @@
 #include "records/DeleteRecords.h"
 #include "records/DeleteRecordsWindow.h"
 #include "records/GridEdit.h"
+#include "records/HistoryWindow.h"
+#include "records/MonthClosingWindow.h"
 #include "records/QueryWindow.h"
+#include "records/UndoChanges.h"
 #include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
 #include "sheets/Backups.h"
@@ -227,6 +230,14 @@ void MainWindow::buildMenus()
         showModeless(m_deleteRecordsWindow, [this] { return new DeleteRecordsWindow(m_ctx, this); });
     });
     addCommand(records, QStringLiteral("清空考勤表"), [this] { records::clearSheet(m_ctx); });
+    records->addSeparator();
+    addCommand(records, QStringLiteral("撤销"), [this] {
+        records::undoLastChange(m_ctx);
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addCommand(records, QStringLiteral("变更记录"),
+               [this] { showModeless(m_historyWindow, [this] { return new HistoryWindow(m_ctx, this); }); });
+    addCommand(records, QStringLiteral("结账"),
+               [this] { showModeless(m_monthClosingWindow, [this] { return new MonthClosingWindow(m_ctx, this); }); });
 
     QMenu *table = menuBar()->addMenu(QStringLiteral("表格(&B)"));
     addCommand(table, QStringLiteral("打开"), [this] { workbench::openTable(m_ctx); });

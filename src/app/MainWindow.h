@@ -138,6 +138,8 @@ private:
     QPointer<QDialog> m_addHoursWindow;
     QPointer<QDialog> m_queryWindow;
     QPointer<QDialog> m_deleteRecordsWindow;
+    QPointer<QDialog> m_historyWindow;
+    QPointer<QDialog> m_monthClosingWindow;
     QPointer<QDialog> m_instructionsWindow;
 };
 

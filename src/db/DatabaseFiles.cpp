@@ -141,9 +141,10 @@ bool renameOver(const QString &source, const QString &target, QString *reason = 
     return true;
 }
 
-// In the order the tables were made; sqlite_sequence and the like belong to the engine.
+// In the order the tables were made; sqlite_sequence and the like belong to the engine, the
+// change history and the closed months to the program.
 const char *const sheetListSql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                                 "ESCAPE '\\' ORDER BY rowid";
+                                 "ESCAPE '\\' AND name NOT LIKE '\\_quorvel\\_%' ESCAPE '\\' ORDER BY rowid";
 
 } // namespace
 

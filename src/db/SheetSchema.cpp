@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 
 namespace quorvel::sheet {
@@ -57,6 +58,9 @@ bool isValidName(const QString &name)
         return false;
     // The engine keeps names beginning with "sqlite_" for itself.
     if (name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive))
+        return false;
+    // The change history and the closed months live in tables of the program's own.
+    if (history::isOwnTable(name))
         return false;
     const QList<uint> characters = name.toUcs4();
     if (characters.size() > maxNameLength)

@@ -37,7 +37,8 @@ inline constexpr std::array<Column, 12> columns{{
 inline constexpr int maxNameLength = 64;
 
 // Not empty, at most maxNameLength characters, no control characters or line breaks, and not
-// one of the engine's own names (beginning with "sqlite_").
+// one of the engine's own names (beginning with "sqlite_") or the program's (beginning with
+// "_quorvel_").
 bool isValidName(const QString &name);
 
 // True for the eight columns a user may edit through the grid (姓名 to 请假天数).

@@ -8,7 +8,9 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
+#include "db/Transaction.h"
 #include "grid/GridModel.h"
 
 namespace quorvel::records {
@@ -64,7 +66,7 @@ std::optional<QVariantList> insertValues(const AddEmployeeInput &input, const QS
 
 } // namespace
 
-bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input)
+bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QString &command)
 {
     if (hasRecordOf(ctx, input.name)) {
         ctx.prompter.inform(QStringLiteral("为此姓名的员工已经添加过"), MessageIcon::Warning);
@@ -79,13 +81,26 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input)
     const QString day = input.day.isEmpty() ? QString::number(today.day()) : input.day;
 
     const auto values = insertValues(input, year, month, day);
-    const bool inserted =
-        values && ctx.db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(ctx.state.sheetName) +
-                                     QStringLiteral(" (\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", "
-                                                    "\"旷工天数\", \"迟到分钟\", \"请假天数\", \"年\", \"月\", \"日\") "
-                                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                 *values);
-    if (!inserted) {
+    // The insert and its entry in the change history reach the book together or not at all.
+    Transaction transaction(ctx.db);
+    history::ChangeRecorder recorder(ctx.db, transaction, ctx.state.sheetName, command);
+    qint64 recordNumber = 0;
+    const bool inserted = values && recorder.started() && transaction.step([&] {
+        if (!ctx.db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(ctx.state.sheetName) +
+                                QStringLiteral(" (\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", "
+                                               "\"旷工天数\", \"迟到分钟\", \"请假天数\", \"年\", \"月\", "
+                                               "\"日\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            *values))
+            return false;
+        recordNumber = ctx.db.lastInsertId();
+        return recorder.noteInserted(recordNumber);
+    });
+    const history::Result result = inserted ? recorder.commit() : history::Result{};
+    if (result.outcome == history::Outcome::ClosedMonth) {
+        ctx.prompter.inform(history::closedMonthMessage(result.closed), MessageIcon::Warning);
+        return false;
+    }
+    if (result.outcome != history::Outcome::Done) {
         ctx.prompter.inform(addFailed(), MessageIcon::Warning);
         return false;
     }
@@ -97,7 +112,7 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input)
     // The row shows the texts as typed; the grid is not reloaded, so the new record stays in
     // view even when it does not match the query that filled the grid.
     const RecordValues &v = input.values;
-    const QString cells[] = {numbers::formatInteger(ctx.db.lastInsertId()),
+    const QString cells[] = {numbers::formatInteger(recordNumber),
                              input.name,
                              input.dateText,
                              v.regular,
@@ -119,7 +134,7 @@ bool addEmployee(AppContext &ctx, const QString &name, const QString &year, cons
         return false;
     }
     const QString date = year + QStringLiteral("年") + month + QStringLiteral("月") + day + QStringLiteral("日");
-    return addEmployeeRecord(ctx, {name, date, values, year, month, day});
+    return addEmployeeRecord(ctx, {name, date, values, year, month, day}, QStringLiteral("添加员工考勤"));
 }
 
 bool addBlankRecord(AppContext &ctx)
@@ -131,12 +146,14 @@ bool addBlankRecord(AppContext &ctx)
     }
     const QDate today = clock::today();
     const QString zero = QStringLiteral("0");
-    return addEmployeeRecord(ctx, {QString(),
-                                   dateText(today.year(), today.month(), today.day()),
-                                   {zero, zero, zero, zero, zero, zero},
-                                   QString(),
-                                   QString(),
-                                   QString()});
+    return addEmployeeRecord(ctx,
+                             {QString(),
+                              dateText(today.year(), today.month(), today.day()),
+                              {zero, zero, zero, zero, zero, zero},
+                              QString(),
+                              QString(),
+                              QString()},
+                             QStringLiteral("添加记录"));
 }
 
 } // namespace quorvel::records

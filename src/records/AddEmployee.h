@@ -40,8 +40,9 @@ using numbers::typedWholeNumber;
 
 // Inserts the record unless the name has a record in the sheet already, and shows it in the
 // first of the empty rows at the end of the grid (a row is appended when there is none).
-// False, after a warning, when nothing was added.
-bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input);
+// False, after a warning, when nothing was added (a closed month's date is refused with its
+// own message). The insert is recorded in the change history under the command's name.
+bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QString &command);
 
 // The employee window's "添加": the date text is made of the three combo texts as they stand.
 bool addEmployee(AppContext &ctx, const QString &name, const QString &year, const QString &month, const QString &day,

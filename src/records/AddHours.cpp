@@ -6,6 +6,7 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
 #include "db/Transaction.h"
@@ -22,7 +23,9 @@ class HoursBatch
 {
 public:
     HoursBatch(AppContext &ctx, const AddHoursRequest &request)
-        : m_db(ctx.db), m_transaction(ctx.db), m_table(quoteIdentifier(ctx.state.sheetName)),
+        : m_db(ctx.db), m_transaction(ctx.db),
+          m_recorder(ctx.db, m_transaction, ctx.state.sheetName, QStringLiteral("添加工时")),
+          m_table(quoteIdentifier(ctx.state.sheetName)),
           m_date(dateText(request.date.year(), request.date.month(), request.date.day())), m_day(request.date)
     {
         for (const QString *typed :
@@ -39,14 +42,18 @@ public:
     const QString &date() const { return m_date; }
     const QStringList &failedNames() const { return m_failedNames; }
 
-    // Adds the values to the name's records of the date, or inserts one when it has none.
+    // Adds the values to the name's records of the date, or inserts one when it has none; the
+    // change history keeps the records as they were, or the new record's number.
     void addTo(const QString &name)
     {
-        // The update finds the day's records itself: where it changed none, the day is new.
-        const bool ok = m_valid && m_transaction.step([&] {
-            if (!m_db.execute(updateText(), m_values + QVariantList{name, m_date}))
+        const bool ok = m_valid && m_recorder.started() && m_transaction.step([&] {
+            // The records as they were go into the history first; the update then finds the
+            // day's records itself: where it changed none, the day is new for the name.
+            if (!m_recorder.keepRows(QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?"), {name, m_date}) ||
+                !m_db.execute(updateText(), m_values + QVariantList{name, m_date}))
                 return false;
-            return m_db.changes() > 0 || m_db.execute(insertText(), insertValues(name));
+            return m_db.changes() > 0 ||
+                   (m_db.execute(insertText(), insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId()));
         });
         if (ok)
             ++m_added;
@@ -58,21 +65,29 @@ public:
     bool valuesAreNumbers() const { return m_valid; }
 
     // Commits what was added, or with allOrNothing nothing at all when a statement failed.
-    // False when nothing of the batch stays.
+    // False when nothing of the batch stays: also when a record of the date lies in a closed
+    // month, which refuses the whole batch.
     bool commit(bool allOrNothing)
     {
-        if (!m_transaction.isOpen()) {
+        if (!m_transaction.isOpen() || !m_recorder.started()) {
             m_writeFailed = true;
             return false;
         }
         if (allOrNothing && !m_failedNames.isEmpty())
             return false; // rolled back when the transaction ends
-        m_writeFailed = !m_transaction.commit();
+        const history::Result result = m_recorder.commit();
+        if (result.outcome == history::Outcome::ClosedMonth) {
+            m_closedMonth = result.closed;
+            return false;
+        }
+        m_writeFailed = result.outcome != history::Outcome::Done && result.outcome != history::Outcome::NothingChanged;
         return !m_writeFailed;
     }
 
     // The batch could not begin, the engine ended it, or the commit was refused.
     bool writeFailed() const { return m_writeFailed; }
+    // The month that refused the batch.
+    const std::optional<history::YearMonth> &closedMonth() const { return m_closedMonth; }
 
 private:
     // Stored values that are empty count as 0, so no hours are lost.
@@ -107,6 +122,7 @@ private:
 
     Database &m_db;
     Transaction m_transaction;
+    history::ChangeRecorder m_recorder;
     QString m_table;
     QString m_date;
     QDate m_day;
@@ -115,6 +131,7 @@ private:
     QStringList m_failedNames;
     int m_added = 0;
     bool m_writeFailed = false;
+    std::optional<history::YearMonth> m_closedMonth;
 };
 
 } // namespace
@@ -177,6 +194,8 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
 
     if (outcome.succeeded) {
         outcome.message = QStringLiteral("添加成功");
+    } else if (batch.closedMonth()) {
+        outcome.message = history::closedMonthMessage(*batch.closedMonth());
     } else {
         outcome.message = QStringLiteral("添加失败！原因可能是姓名错误。");
         if (!batch.valuesAreNumbers())

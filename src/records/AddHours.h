@@ -48,8 +48,9 @@ struct HoursOutcome
 
 // Asks for confirmation, then adds the values to each target's record of that date or inserts
 // one, all in one transaction; a statement that fails is undone alone and its name reported. A
-// batch that cannot be committed is undone whole. The grid then shows the date's records
-// (lastQuery stays).
+// batch that cannot be committed is undone whole, and so is one whose date lies in a closed month.
+// The records as they were go into the change history with the batch. The grid then shows the
+// date's records (lastQuery stays).
 HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request);
 
 } // namespace records

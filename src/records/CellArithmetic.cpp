@@ -6,6 +6,7 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
 #include "grid/GridModel.h"
@@ -29,26 +30,50 @@ struct CellChange
 // Each cell's statement runs in a savepoint of one transaction: a refused cell is undone alone
 // and the others stay, and the batch reaches the file whole or not at all. Only what was
 // committed is shown in the grid; a batch that could not be committed is reported.
-std::vector<CellChange> storeChanges(AppContext &ctx, const std::vector<CellChange> &changes)
+// The records as they were go into the change history in the same transaction, under the
+// command's name; a record dated in a closed month refuses the whole batch.
+std::vector<CellChange> storeChanges(AppContext &ctx, const std::vector<CellChange> &changes, const QString &command)
 {
     std::vector<CellChange> stored;
     if (changes.empty())
         return stored;
     Database &db = ctx.db;
     Transaction transaction(db);
+    history::ChangeRecorder recorder(db, transaction, ctx.state.sheetName, command);
     for (const CellChange &change : changes) {
         // The column the cell stands in, whatever its title says now.
         const auto column = recordview::recordColumnAt(change.column);
         const QString id = ctx.grid.getCell(change.row, 0);
-        if (column &&
-            transaction.step([&] { return storeCellText(db, ctx.state.sheetName, id, *column, change.text); }))
+        const auto record = numbers::typedWholeNumber(id);
+        if (column && record && recorder.started() && transaction.step([&] {
+                return recorder.keepRow(*record) && storeCellText(db, ctx.state.sheetName, id, *column, change.text);
+            }))
             stored.push_back(change);
     }
-    if (!transaction.commit()) {
+    const history::Result result = recorder.commit();
+    if (result.outcome == history::Outcome::ClosedMonth) {
+        stored.clear();
+        ctx.prompter.inform(history::closedMonthMessage(result.closed), MessageIcon::Warning);
+    } else if (result.outcome != history::Outcome::Done && result.outcome != history::Outcome::NothingChanged) {
         stored.clear();
         ctx.prompter.inform(QStringLiteral("计算结果未能保存到考勤数据库"), MessageIcon::Warning);
     }
     return stored;
+}
+
+QString commandName(CellOp op)
+{
+    switch (op) {
+    case CellOp::Add:
+        return QStringLiteral("原值加上");
+    case CellOp::Subtract:
+        return QStringLiteral("原值减去");
+    case CellOp::Multiply:
+        return QStringLiteral("原值乘以");
+    case CellOp::Divide:
+        return QStringLiteral("原值除以");
+    }
+    return {};
 }
 
 } // namespace
@@ -94,7 +119,7 @@ void applyToCells(AppContext &ctx, CellOp op)
             changes.push_back({row, column, numbers::formatDouble(result)});
         }
     }
-    const std::vector<CellChange> shown = sheetShown ? storeChanges(ctx, changes) : changes;
+    const std::vector<CellChange> shown = sheetShown ? storeChanges(ctx, changes, commandName(op)) : changes;
     for (const CellChange &change : shown)
         grid.setCell(change.row, change.column, change.text);
 }

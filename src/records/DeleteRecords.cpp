@@ -8,6 +8,7 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
@@ -27,6 +28,45 @@ void deleteFailed(AppContext &ctx)
 QString sheetTable(const AppContext &ctx)
 {
     return quoteIdentifier(ctx.state.sheetName);
+}
+
+// Deletes the records that each clause selects, keeping them in the change history under the
+// command's name, all in one transaction. Done or NothingChanged when the deletion was committed.
+history::Result deleteRecorded(AppContext &ctx, const QString &command, const std::vector<BoundSql> &clauses)
+{
+    if (!sheet::isValidName(ctx.state.sheetName))
+        return {};
+    Transaction transaction(ctx.db);
+    history::ChangeRecorder recorder(ctx.db, transaction, ctx.state.sheetName, command);
+    const bool deleted = recorder.started() && transaction.step([&] {
+        for (const BoundSql &where : clauses) {
+            if (!recorder.keepRows(where.sql, where.values) ||
+                !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx) + where.sql, where.values))
+                return false;
+        }
+        return true;
+    });
+    return deleted ? recorder.commit() : history::Result{};
+}
+
+BoundSql recordNumbered(qint64 record)
+{
+    return {QStringLiteral(" WHERE \"ID\" = ?"), {record}};
+}
+
+bool committed(const history::Result &result)
+{
+    return result.outcome == history::Outcome::Done || result.outcome == history::Outcome::NothingChanged;
+}
+
+// The warning for a deletion that was not committed: the closed month that refused it, or the
+// failure's own text.
+void tellNotDeleted(AppContext &ctx, const history::Result &result, const QString &failedText, MessageIcon icon)
+{
+    if (result.outcome == history::Outcome::ClosedMonth)
+        ctx.prompter.inform(history::closedMonthMessage(result.closed), MessageIcon::Warning);
+    else
+        ctx.prompter.inform(failedText, icon);
 }
 
 // How many records meet the condition; empty when the statement cannot run.
@@ -58,15 +98,12 @@ bool deleteSelectedRecords(AppContext &ctx)
     if (!ctx.prompter.ask(QStringLiteral("确定删除%1条记录吗？").arg(records.size()), MessageIcon::Question,
                           QStringLiteral("询问：")))
         return true;
-    Transaction transaction(ctx.db);
-    bool deleted = sheet::isValidName(ctx.state.sheetName);
-    for (const auto &[row, record] : records) {
-        deleted = deleted &&
-                  transaction.execute(
-                      QStringLiteral("DELETE FROM ") + sheetTable(ctx) + QStringLiteral(" WHERE \"ID\" = ?"), {record});
-    }
-    if (!deleted || !transaction.commit()) {
-        deleteFailed(ctx);
+    std::vector<BoundSql> clauses;
+    for (const auto &entry : records)
+        clauses.push_back(recordNumbered(entry.second));
+    const history::Result result = deleteRecorded(ctx, QStringLiteral("删除"), clauses);
+    if (!committed(result)) {
+        tellNotDeleted(ctx, result, QStringLiteral("删除失败"), MessageIcon::Warning);
         return true;
     }
     // From the bottom up, so that the rows above keep their numbers.
@@ -94,10 +131,10 @@ void deleteFocusRecord(AppContext &ctx)
         return;
     const auto record = numbers::typedWholeNumber(grid.getCell(row, 0));
     // An empty or foreign 编号 fails as the statement with it would.
-    if (!record || !sheet::isValidName(ctx.state.sheetName) ||
-        !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx) + QStringLiteral(" WHERE \"ID\" = ?"),
-                        {*record})) {
-        deleteFailed(ctx);
+    const history::Result result =
+        record ? deleteRecorded(ctx, QStringLiteral("删除"), {recordNumbered(*record)}) : history::Result{};
+    if (!committed(result)) {
+        tellNotDeleted(ctx, result, QStringLiteral("删除失败"), MessageIcon::Warning);
         return;
     }
     // A record that was gone already still leaves the grid.
@@ -120,8 +157,9 @@ void deleteMatchingRecords(AppContext &ctx, const RecordCondition &condition)
     if (!ctx.prompter.ask(QStringLiteral("确定删除%1条记录吗？").arg(*count), MessageIcon::Question,
                           QStringLiteral("询问：")))
         return;
-    if (!ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx) + where->sql, where->values)) {
-        deleteFailed(ctx);
+    const history::Result result = deleteRecorded(ctx, QStringLiteral("删除指定记录"), {*where});
+    if (!committed(result)) {
+        tellNotDeleted(ctx, result, QStringLiteral("删除失败"), MessageIcon::Warning);
         return;
     }
     recordview::refreshRecords(ctx);
@@ -132,8 +170,9 @@ void clearSheet(AppContext &ctx)
     // Every record of the sheet goes: Enter alone must not do it.
     if (!ctx.prompter.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning, {}, DefaultAnswer::No))
         return;
-    if (!sheet::isValidName(ctx.state.sheetName) || !ctx.db.execute(QStringLiteral("DELETE FROM ") + sheetTable(ctx))) {
-        ctx.prompter.inform(QStringLiteral("清空清空考勤表失败"), MessageIcon::None);
+    const history::Result result = deleteRecorded(ctx, QStringLiteral("清空考勤表"), {BoundSql{}});
+    if (!committed(result)) {
+        tellNotDeleted(ctx, result, QStringLiteral("清空清空考勤表失败"), MessageIcon::None);
         return;
     }
     // The empty sheet is shown; the refresh query stays what it was.

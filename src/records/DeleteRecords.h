@@ -5,6 +5,8 @@ namespace quorvel {
 struct AppContext;
 struct RecordCondition;
 
+// Every deletion keeps the deleted records in the change history, in its own transaction, so that
+// "撤销" can bring them back; one record dated in a closed month refuses the whole deletion.
 namespace records {
 
 // "删除": deletes the record of the focus row without asking, removes that row from the grid

@@ -12,6 +12,7 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
 #include "db/Transaction.h"
@@ -60,17 +61,22 @@ bool isDateColumn(const QString &column)
     return column == QString::fromUtf16(sheet::columns[dateGridColumn].name);
 }
 
-// The new text goes into the record, with the date numbers when it is the date, all in one
-// transaction: the record never holds a date text whose numbers were not brought in step.
-bool writeBack(AppContext &ctx, const QString &id, const QString &column, const QString &text)
+// The new text goes into the record, with the date numbers when it is the date, and the record
+// as it was into the change history, all in one transaction: the record never holds a date text
+// whose numbers were not brought in step.
+history::Result writeBack(AppContext &ctx, const QString &id, const QString &column, const QString &text)
 {
     Database &db = ctx.db;
+    const auto record = numbers::typedWholeNumber(id);
+    if (!record)
+        return {};
     Transaction transaction(db);
-    const bool stored = transaction.step([&] {
-        return storeCellText(db, ctx.state.sheetName, id, column, text) &&
-               (!isDateColumn(column) || storeDateParts(db, ctx.state.sheetName, *numbers::typedWholeNumber(id), text));
+    history::ChangeRecorder recorder(db, transaction, ctx.state.sheetName, QStringLiteral("修改单元格"));
+    const bool stored = recorder.started() && transaction.step([&] {
+        return recorder.keepRow(*record) && storeCellText(db, ctx.state.sheetName, id, column, text) &&
+               (!isDateColumn(column) || storeDateParts(db, ctx.state.sheetName, *record, text));
     });
-    return stored && transaction.commit();
+    return stored ? recorder.commit() : history::Result{};
 }
 
 } // namespace
@@ -101,8 +107,16 @@ void finishCellEdit(AppContext &ctx)
         ctx.prompter.inform(QStringLiteral("日期无效：%1").arg(newText), MessageIcon::Warning);
         return;
     }
-    if (id.isEmpty() || !column || !writeBack(ctx, id, *column, newText))
+    if (id.isEmpty() || !column) {
         grid.setCell(edited.row, edited.column, *edited.oldText);
+        return;
+    }
+    const history::Result written = writeBack(ctx, id, *column, newText);
+    if (written.outcome == history::Outcome::Done)
+        return;
+    grid.setCell(edited.row, edited.column, *edited.oldText);
+    if (written.outcome == history::Outcome::ClosedMonth)
+        ctx.prompter.inform(history::closedMonthMessage(written.closed), MessageIcon::Warning);
 }
 
 bool isPossibleDate(const QString &dateText)

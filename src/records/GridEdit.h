@@ -21,7 +21,9 @@ void beginCellEdit(AppContext &ctx);
 
 // The edit ended: stores the new text in the column of the row's record that the edit was made
 // in, or puts the old text back when the record does not take it (silently, as a refused edit
-// is simply undone). A date that no month has is refused with a warning that names it.
+// is simply undone). A date that no month has is refused with a warning that names it, and so
+// is a record dated (before or after the edit) in a closed month. The record as it was goes into
+// the change history with the edit.
 void finishCellEdit(AppContext &ctx);
 
 // False for a date text with a month outside 1 to 12, or a day that its month does not have

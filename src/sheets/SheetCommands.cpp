@@ -15,6 +15,7 @@
 #include "context/MainShell.h"
 #include "context/ModalPrompts.h"
 #include "context/Prompter.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/SheetSchema.h"
@@ -169,6 +170,27 @@ bool openSheet(AppContext &ctx, const QString &name)
     ctx.state.sheetName = name;
     recordview::showSheetTitle(ctx, true);
     ctx.state.lastQuery = wholeSheet(name);
+    return true;
+}
+
+bool deleteSheet(AppContext &ctx, const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    if (name.compare(ctx.state.sheetName, Qt::CaseInsensitive) == 0) {
+        ctx.prompter.inform(QStringLiteral("正在使用的考勤表不能删除，请先打开另一张考勤表。"), MessageIcon::Warning);
+        return false;
+    }
+    // Its records cannot be taken back afterwards: Enter alone must not do it.
+    if (!ctx.prompter.ask(
+            QStringLiteral("确定删除考勤表“%1”吗？\n它的全部记录、变更记录和结账月份都将删除，不能撤销。").arg(name),
+            MessageIcon::Warning, {}, DefaultAnswer::No))
+        return false;
+    if (!ctx.db.isOpen() || !history::dropSheet(ctx.db, name)) {
+        ctx.prompter.inform(QStringLiteral("删除考勤表失败，数据库未改变。"), MessageIcon::Warning);
+        return false;
+    }
+    ctx.prompter.inform(QStringLiteral("考勤表“%1”已删除").arg(name), MessageIcon::Information);
     return true;
 }
 

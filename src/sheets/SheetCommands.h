@@ -48,6 +48,11 @@ QStringList sheetsToOffer(AppContext &ctx);
 // Shows another sheet of the current database. An empty name does nothing and gives false.
 bool openSheet(AppContext &ctx, const QString &name);
 
+// "删除" in the open-sheet window: after a question (No by default) deletes the sheet with all its
+// records, its change history and its closed months, in one transaction. The sheet in use is
+// refused. True when it was deleted.
+bool deleteSheet(AppContext &ctx, const QString &name);
+
 // Connects another database file and shows its first sheet; the file becomes the current
 // database. A cancelled or failed open leaves the previous connection open.
 void switchDatabase(AppContext &ctx);

@@ -1,5 +1,6 @@
 #include "wages/WageComputation.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/Numbers.h"
@@ -9,6 +10,7 @@
 #include "context/AppState.h"
 #include "context/MainShell.h"
 #include "context/Prompter.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
 #include "grid/ColumnFit.h"
@@ -153,6 +155,21 @@ bool computeOne(Database &db, const QString &table, const RecordCondition &perio
     return true;
 }
 
+// The period is one month (a day of it counts too) that is closed for the sheet; nullopt when the
+// closed months cannot be read.
+std::optional<bool> isClosedPeriod(Database &db, const QString &sheetName, const RecordCondition &period)
+{
+    const auto year = period.year ? numbers::typedWholeNumber(*period.year) : std::nullopt;
+    const auto month = period.month ? numbers::typedWholeNumber(*period.month) : std::nullopt;
+    if (!year || !month)
+        return false;
+    const auto months = history::closedMonths(db, sheetName);
+    if (!months)
+        return std::nullopt;
+    const history::YearMonth asked{static_cast<int>(*year), static_cast<int>(*month)};
+    return std::find(months->begin(), months->end(), asked) != months->end();
+}
+
 QString optionalPart(const std::optional<QString> &part, const char16_t *unit)
 {
     return part ? *part + QString::fromUtf16(unit) : QString();
@@ -243,9 +260,14 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
     } else {
         read = computeOne(db, quoted, period, employee, rates, table.rows);
     }
-    if (!read) {
+    // A closed month is marked after the period, so that a printed table says its figures are final.
+    const auto closed = read ? isClosedPeriod(db, sheetName, period) : std::nullopt;
+    if (!closed) {
         table.outcome = WageOutcome::ReadFailed;
         table.rows.clear();
+    } else if (*closed) {
+        for (QStringList &row : table.rows)
+            row[periodColumn] += QString::fromUtf16(closedMark);
     }
     return table;
 }

@@ -24,6 +24,10 @@ namespace wages {
 inline constexpr char16_t allEmployees[] = u"所有";
 
 inline constexpr char16_t nothingToComputeText[] = u"没有可计算的信息";
+// After the period of a month that is closed ("2026年11月（已结账）").
+inline constexpr char16_t closedMark[] = u"（已结账）";
+// The column of the period in a wage row.
+inline constexpr int periodColumn = 2;
 inline constexpr char16_t zeroPiecesPerUnitText[] = u"计件单位不能为0";
 
 struct WageRates
@@ -83,7 +87,8 @@ struct WageTable
 // Sums each employee's records of the period (year, month and day of the condition) and works
 // out the pay. employee is allEmployees or one name. With allEmployees the rows come in the
 // order of each employee's first record in the sheet; an employee without records in the
-// period gets no row, and a year, month or day that is not a whole number gives no rows.
+// period gets no row, and a year, month or day that is not a whole number gives no rows. A period
+// in a closed month carries closedMark after it.
 WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
                        const WageRates &rates);
 

@@ -63,6 +63,10 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
     EXPECT_EQ(captions(menus[1]->menu()),
               (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
                            QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资")}));
+    EXPECT_EQ(captions(menus[2]->menu()),
+              (QStringList{QStringLiteral("添加"), QStringLiteral("删除"), QStringLiteral("删除指定记录"),
+                           QStringLiteral("清空考勤表"), QStringLiteral("-"), QStringLiteral("撤销"),
+                           QStringLiteral("变更记录"), QStringLiteral("结账")}));
     const QStringList table = captions(menus[3]->menu());
     EXPECT_EQ(table.size(), 17);
     EXPECT_EQ(table.last(), QStringLiteral("计算"));
@@ -70,10 +74,11 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
 
     EXPECT_EQ(w.window.action(QStringLiteral("上一皮肤"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(w.window.action(QStringLiteral("下一皮肤"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    EXPECT_EQ(w.window.action(QStringLiteral("撤销"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     int withShortcut = 0;
     for (QAction *action : w.window.findChildren<QAction *>())
         withShortcut += action->shortcut().isEmpty() ? 0 : 1;
-    EXPECT_EQ(withShortcut, 2);
+    EXPECT_EQ(withShortcut, 3);
 }
 
 TEST(MainWindow, ToolbarHasElevenPositionsAndSeparatorsDoNothing)

@@ -34,6 +34,8 @@
 #include "records/AddEmployeeWindow.h"
 #include "records/AddHoursWindow.h"
 #include "records/DeleteRecordsWindow.h"
+#include "records/HistoryWindow.h"
+#include "records/MonthClosingWindow.h"
 #include "records/QueryWindow.h"
 #include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
@@ -172,6 +174,8 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"AddHoursWindow", [&] { return new AddHoursWindow(ws.ctx, nullptr); }},
         {"QueryWindow", [&] { return new QueryWindow(ws.ctx, nullptr); }},
         {"DeleteRecordsWindow", [&] { return new DeleteRecordsWindow(ws.ctx, nullptr); }},
+        {"HistoryWindow", [&] { return new HistoryWindow(ws.ctx, nullptr); }},
+        {"MonthClosingWindow", [&] { return new MonthClosingWindow(ws.ctx, nullptr); }},
         {"WageWindow", [&] { return new WageWindow(ws.ctx, nullptr); }},
         {"AppearanceWindow", [&] { return new AppearanceWindow(ws.ctx, nullptr); }},
         {"CellPropertiesWindow", [&] { return new CellPropertiesWindow(ws.ctx, nullptr); }},

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "Workspace.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 
 using namespace quorvel;
@@ -145,6 +146,28 @@ TEST_F(WriteCommands, RefusalsExitWithTwoAndChangeNothing)
         EXPECT_EQ(refused.exitCode, 2) << c.what;
         EXPECT_FALSE(refused.err.isEmpty()) << c.what;
         EXPECT_EQ(stored(), before) << c.what;
+    }
+}
+
+TEST_F(WriteCommands, AClosedMonthRefusesBothWritingCommands)
+{
+    {
+        Database db;
+        ASSERT_TRUE(db.openDatabase(file(), QStringLiteral("pw")));
+        ASSERT_EQ(history::closeMonth(db, QStringLiteral("一月"), {2026, 1}), history::MonthChange::Done);
+    }
+    const QStringList before = stored();
+    const std::pair<QString, QStringList> commands[] = {
+        {QStringLiteral("add-hours"),
+         {QStringLiteral("--date"), QStringLiteral("2026-01-03"), QStringLiteral("--all")}},
+        {QStringLiteral("add-employee"),
+         {QStringLiteral("--date"), QStringLiteral("2026-01-04"), QStringLiteral("--name"), QStringLiteral("钱七")}},
+    };
+    for (const auto &[command, options] : commands) {
+        const Outcome refused = run(command, options);
+        EXPECT_EQ(refused.exitCode, 2) << command.toStdString();
+        EXPECT_EQ(refused.err, QStringLiteral("quorvel: 2026年1月已结账，不能修改\n")) << command.toStdString();
+        EXPECT_EQ(stored(), before) << command.toStdString();
     }
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include "Workspace.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "db/ChangeHistory.h"
 #include "db/DatabaseFiles.h"
+#include "sheets/OpenSheetWindow.h"
 #include "sheets/SheetCommands.h"
 
 using namespace quorvel;
@@ -116,6 +120,40 @@ TEST(SheetCommands, OpenSheetOffersSheetsWithoutAdministratorAndShowsTheChosenOn
     EXPECT_EQ(ws.state.sheetName, QStringLiteral("一月"));
     EXPECT_FALSE(ws.state.dbClosed);
     EXPECT_EQ(config::read(IniFile(ws.state.iniPath), config::currentSheet), QStringLiteral("一月"));
+}
+
+TEST(SheetCommands, DeletingASheetTakesItsClosedMonthsAlongAndSparesTheSheetInUse)
+{
+    Workspace ws;
+    const QString january = QStringLiteral("一月");
+    const QString february = QStringLiteral("二月");
+    ASSERT_TRUE(
+        ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), january, QString(), {{QStringLiteral("张三"), 2026, 1, 2, 8}}));
+    ASSERT_TRUE(sheets::createSheet(ws.state.dbPath, february, QString(), false));
+    ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QString()));
+    ws.state.sheetName = february;
+    ASSERT_EQ(history::closeMonth(ws.db, january, {2026, 1}), history::MonthChange::Done);
+    ASSERT_EQ(history::closeMonth(ws.db, february, {2026, 2}), history::MonthChange::Done);
+    OpenSheetWindow window(ws.ctx, nullptr);
+
+    EXPECT_FALSE(sheets::deleteSheet(ws.ctx, february));
+    ws.prompter.answers.push_back(false);
+    EXPECT_FALSE(sheets::deleteSheet(ws.ctx, january));
+    EXPECT_EQ(sheetsIn(ws.state.dbPath, QString()), (QStringList{january, february}));
+
+    window.sheetBox()->setCurrentText(january);
+    ws.prompter.answers.push_back(true);
+    window.deleteButton()->click();
+
+    EXPECT_EQ(sheetsIn(ws.state.dbPath, QString()), QStringList{february});
+    EXPECT_EQ(window.sheetBox()->count(), 1);
+    EXPECT_EQ(history::closedMonths(ws.db, january), std::vector<history::YearMonth>{});
+    EXPECT_EQ(history::closedMonths(ws.db, february), (std::vector<history::YearMonth>{{2026, 2}}));
+    const QString question =
+        QStringLiteral("确定删除考勤表“一月”吗？\n它的全部记录、变更记录和结账月份都将删除，不能撤销。");
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{QStringLiteral("正在使用的考勤表不能删除，请先打开另一张考勤表。"),
+                                                question, question, QStringLiteral("考勤表“一月”已删除")}));
+    EXPECT_EQ(ws.prompter.messages[1].defaultAnswer, DefaultAnswer::No);
 }
 
 TEST(SheetCommands, SwitchDatabaseShowsFirstSheetOrReconnectsWithPreviousPassword)

@@ -26,6 +26,7 @@
 #include "app/CommandContext.h"
 #include "common/SafeFile.h"
 #include "config/IniFile.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "grid/GridModel.h"
@@ -47,6 +48,8 @@ struct Fixture
     QString dir;
     QString base() const { return QDir(dir).filePath(QStringLiteral("base.mdb")); }
     QString restored() const { return QDir(dir).filePath(QStringLiteral("restored.mdb")); }
+    // The book after one recorded 添加工时 on updateDay, for the undo and month-closing paths.
+    QString changed() const { return QDir(dir).filePath(QStringLiteral("changed.mdb")); }
     QString oldFormat() const { return QDir(dir).filePath(QStringLiteral("old-format.mdb")); }
     QString oldTable() const { return QDir(dir).filePath(QStringLiteral("old.kqb")); }
     QString newTable() const { return QDir(dir).filePath(QStringLiteral("new.kqb")); }
@@ -54,10 +57,23 @@ struct Fixture
     QString newIni() const { return QDir(dir).filePath(QStringLiteral("new.ini")); }
 };
 
+// The base book with one 添加工时 on updateDay, made through the command and so recorded.
+bool makeChangedBook(const Fixture &f)
+{
+    if (!QFile::copy(f.base(), f.changed()))
+        return false;
+    CommandContext context;
+    AppContext &ctx = context.ctx;
+    ctx.state.dbPath = f.changed();
+    ctx.state.sheetName = sheetName;
+    return sheets::openCurrent(ctx, f.changed(), Secret(password)) &&
+           records::addHours(ctx, hoursRequest(updateDay)).succeeded;
+}
+
 bool makeFixture(const Fixture &f)
 {
     if (!makeBook(f.base(), password, daysOfRecords) || !makeBook(f.restored(), password, 1, true) ||
-        !makeOldFormatBook(f.base(), f.oldFormat()))
+        !makeOldFormatBook(f.base(), f.oldFormat()) || !makeChangedBook(f))
         return false;
     GridModel small;
     fillTable(small, 100);
@@ -121,6 +137,20 @@ int runChild(const QString &path, const QString &dir, const QString &fixtureDir)
         backups::restoreBackup(ctx, backups::BackupKind::Manual);
         return 0;
     }
+    if (path == QLatin1String("undo")) {
+        const auto changes = history::listChanges(ctx.db);
+        if (!changes || changes->empty())
+            return 2;
+        ready();
+        return history::undoThrough(ctx.db, changes->front().id).outcome == history::Outcome::Done ? 0 : 1;
+    }
+    if (path == QLatin1String("close-month")) {
+        ready();
+        return history::closeMonth(ctx.db, sheetName, {updateDay.year(), updateDay.month()}) ==
+                       history::MonthChange::Done
+                   ? 0
+                   : 1;
+    }
     const records::AddHoursRequest request =
         hoursRequest(path == QLatin1String("hours-insert") ? insertDay : updateDay);
     ready();
@@ -168,6 +198,14 @@ Verdict check(const QString &path, const QString &dir, const Fixture &f)
         return checkBook(book, password,
                          QStringLiteral("SELECT total(正班工时) FROM \"车间\" WHERE 年 = 2026 AND 月 = 6 AND 日 = 1"),
                          {8.0 * employees, 10.0 * employees}, base);
+    if (path == QLatin1String("undo"))
+        // The day's hours added and recorded, or taken back with the record of them.
+        return checkBook(book, password,
+                         QStringLiteral("SELECT total(正班工时) + 1000000 * (SELECT count(*) FROM _quorvel_history) "
+                                        "FROM \"车间\" WHERE 年 = 2026 AND 月 = 6 AND 日 = 1"),
+                         {10.0 * employees + 1000000, 8.0 * employees}, base);
+    if (path == QLatin1String("close-month"))
+        return checkBook(book, password, QStringLiteral("SELECT count(*) FROM _quorvel_closed_months"), {0, 1}, base);
     if (path == QLatin1String("password")) {
         // Exactly one of the two passwords opens it.
         Database db;
@@ -229,6 +267,8 @@ bool prepare(const QString &path, const QString &dir, const Fixture &f)
         return copy(f.oldIni(), QStringLiteral("kqbpz.ini"));
     if (path == QLatin1String("upgrade"))
         return copy(f.oldFormat(), QStringLiteral("ygkqsj.mdb"));
+    if (path == QLatin1String("undo") || path == QLatin1String("close-month"))
+        return copy(f.changed(), QStringLiteral("ygkqsj.mdb"));
     if (path == QLatin1String("restore") &&
         !copy(f.restored(), backups::backupPath(dir, backups::BackupKind::Manual).section(QLatin1Char('/'), -1)))
         return false;
@@ -299,7 +339,8 @@ int main(int argc, char **argv)
 
     const QStringList paths{QStringLiteral("hours-insert"), QStringLiteral("hours-update"), QStringLiteral("password"),
                             QStringLiteral("restore"),      QStringLiteral("backup"),       QStringLiteral("table"),
-                            QStringLiteral("ini"),          QStringLiteral("upgrade")};
+                            QStringLiteral("ini"),          QStringLiteral("upgrade"),      QStringLiteral("undo"),
+                            QStringLiteral("close-month")};
     const QString run = QDir(temporary.path()).filePath(QStringLiteral("run"));
     std::map<QString, Tally> tallies;
 

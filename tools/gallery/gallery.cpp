@@ -31,6 +31,8 @@
 #include "records/AddHoursWindow.h"
 #include "records/DateCalendarWidget.h"
 #include "records/DeleteRecordsWindow.h"
+#include "records/HistoryWindow.h"
+#include "records/MonthClosingWindow.h"
 #include "records/QueryWindow.h"
 #include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
@@ -137,6 +139,8 @@ int main(int argc, char **argv)
         {"add-hours", [&] { return new AddHoursWindow(ctx, &window); }},
         {"query", [&] { return new QueryWindow(ctx, &window); }},
         {"delete-records", [&] { return new DeleteRecordsWindow(ctx, &window); }},
+        {"history", [&] { return new HistoryWindow(ctx, &window); }},
+        {"month-closing", [&] { return new MonthClosingWindow(ctx, &window); }},
         {"wages", [&] { return new WageWindow(ctx, &window); }},
         {"appearance", [&] { return new AppearanceWindow(ctx, &window); }},
         {"cell-properties", [&] { return new CellPropertiesWindow(ctx, &window); }},

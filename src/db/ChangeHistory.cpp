@@ -1,0 +1,361 @@
+#include "db/ChangeHistory.h"
+
+#include <QStringList>
+
+#include "common/Clock.h"
+#include "common/Logging.h"
+#include "db/Database.h"
+#include "db/SheetSchema.h"
+#include "db/Transaction.h"
+
+namespace quorvel::history {
+
+namespace {
+
+QString table(const char16_t *name)
+{
+    return quoteIdentifier(QString::fromUtf16(name));
+}
+
+// The record columns after ID, quoted and joined, optionally each behind a table alias.
+QString recordColumns(const QString &alias = {})
+{
+    QStringList names;
+    for (size_t i = 1; i < sheet::columns.size(); ++i)
+        names.append(alias + quoteIdentifier(QString::fromUtf16(sheet::columns[i].name)));
+    return names.join(QStringLiteral(", "));
+}
+
+const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString timeText(const QDateTime &time)
+{
+    return time.toString(timeFormat);
+}
+
+// Empty when the engine could not tell.
+std::optional<bool> tableExists(Database &db, const char16_t *name)
+{
+    Recordset *found = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                {QString::fromUtf16(name)});
+    if (!found)
+        return std::nullopt;
+    const bool exists = !found->isEof();
+    const bool read = !found->failed();
+    db.closeRecordset(found);
+    if (!read)
+        return std::nullopt;
+    return exists;
+}
+
+// The first month among the change's rows, before it and now, that is closed for the sheet;
+// {0, 0} when there is none; nullopt when the engine could not tell.
+std::optional<YearMonth> closedMonthOfChange(Database &db, const QString &sheetName, qint64 change)
+{
+    const QString sql =
+        QStringLiteral("SELECT c.y, c.m FROM (SELECT \"年\" AS y, \"月\" AS m FROM %1 WHERE change_id = ?1 AND "
+                       "inserted = 0 UNION ALL SELECT s.\"年\", s.\"月\" FROM %2 AS s JOIN %1 AS r ON s.\"ID\" = "
+                       "r.row_id WHERE r.change_id = ?1) AS c JOIN %3 AS k ON k.sheet = ?2 COLLATE NOCASE AND "
+                       "k.year = c.y AND k.month = c.m LIMIT 1")
+            .arg(table(rowsTable), quoteIdentifier(sheetName), table(closedMonthsTable));
+    Recordset *found = db.query(sql, {change, sheetName});
+    if (!found)
+        return std::nullopt;
+    YearMonth closed;
+    if (!found->isEof())
+        closed = {static_cast<int>(found->readField(1).toNumber()), static_cast<int>(found->readField(2).toNumber())};
+    // A read that stopped midway has not shown that no month is closed.
+    const bool read = !found->failed();
+    db.closeRecordset(found);
+    if (!read)
+        return std::nullopt;
+    return closed;
+}
+
+std::optional<qint64> rowCountOf(Database &db, qint64 change)
+{
+    Recordset *counted =
+        db.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE change_id = ?").arg(table(rowsTable)), {change});
+    if (!counted || counted->isEof()) {
+        db.closeRecordset(counted);
+        return std::nullopt;
+    }
+    const qint64 count = counted->readField(1).integer;
+    db.closeRecordset(counted);
+    return count;
+}
+
+// Changes older than the bounds go, with their rows.
+bool prune(Database &db)
+{
+    const QString old = QStringLiteral("SELECT id FROM %1 WHERE changed_at < ?1 OR id NOT IN (SELECT id FROM %1 "
+                                       "ORDER BY id DESC LIMIT ?2)")
+                            .arg(table(changesTable));
+    const QVariantList values{timeText(clock::now().addDays(-keptDays)), keptChanges};
+    return db.execute(QStringLiteral("DELETE FROM %1 WHERE change_id IN (%2)").arg(table(rowsTable), old), values) &&
+           db.execute(QStringLiteral("DELETE FROM %1 WHERE id IN (%2)").arg(table(changesTable), old), values);
+}
+
+} // namespace
+
+bool isOwnTable(const QString &name)
+{
+    return name.startsWith(QString::fromUtf16(ownTablePrefix), Qt::CaseInsensitive);
+}
+
+QString monthText(YearMonth month)
+{
+    return QStringLiteral("%1年%2月").arg(month.year).arg(month.month);
+}
+
+QString closedMonthMessage(YearMonth month)
+{
+    return monthText(month) + QStringLiteral("已结账，不能修改");
+}
+
+bool createTables(Database &db)
+{
+    // The image columns have no type, so that each value is kept exactly as the sheet held it. The
+    // rows live in their key's own tree (WITHOUT ROWID): a day's hours for everyone writes one
+    // tree, not a table and an index.
+    return db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, sheet "
+                                     "TEXT NOT NULL, command TEXT NOT NULL, changed_at TEXT NOT NULL, row_count "
+                                     "INTEGER NOT NULL)")
+                          .arg(table(changesTable))) &&
+           db.execute(
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (change_id INTEGER NOT NULL, row_id INTEGER NOT "
+                              "NULL, inserted INTEGER NOT NULL, %2, PRIMARY KEY (change_id, row_id)) WITHOUT ROWID")
+                   .arg(table(rowsTable), recordColumns())) &&
+           db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (sheet TEXT NOT NULL, year INTEGER NOT NULL, "
+                                     "month INTEGER NOT NULL, closed_at TEXT NOT NULL, PRIMARY KEY (sheet, year, "
+                                     "month))")
+                          .arg(table(closedMonthsTable)));
+}
+
+ChangeRecorder::ChangeRecorder(Database &db, Transaction &transaction, const QString &sheet, const QString &command)
+    : m_db(db), m_transaction(transaction), m_sheet(sheet)
+{
+    if (!transaction.isOpen() || !sheet::isValidName(sheet))
+        return;
+    if (createTables(db) &&
+        db.execute(QStringLiteral("INSERT INTO %1 (sheet, command, changed_at, row_count) VALUES (?, ?, ?, 0)")
+                       .arg(table(changesTable)),
+                   {sheet, command, timeText(clock::now())}))
+        m_id = db.lastInsertId();
+}
+
+bool ChangeRecorder::keepRows(const QString &where, const QVariantList &values)
+{
+    return started() &&
+           m_db.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (change_id, row_id, inserted, %2) SELECT ?, \"ID\", "
+                                       "0, %2 FROM %3")
+                                .arg(table(rowsTable), recordColumns(), quoteIdentifier(m_sheet)) +
+                            where,
+                        QVariantList{m_id} + values);
+}
+
+bool ChangeRecorder::keepRow(qint64 id)
+{
+    return keepRows(QStringLiteral(" WHERE \"ID\" = ?"), {id});
+}
+
+bool ChangeRecorder::noteInserted(qint64 id)
+{
+    return started() &&
+           m_db.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (change_id, row_id, inserted) VALUES (?, ?, 1)")
+                            .arg(table(rowsTable)),
+                        {m_id, id});
+}
+
+Result ChangeRecorder::commit()
+{
+    Result result;
+    if (!started() || !m_transaction.isOpen())
+        return result;
+    const auto rows = rowCountOf(m_db, m_id);
+    if (!rows)
+        return result;
+    result.rows = *rows;
+    if (*rows == 0) {
+        // Nothing changed: no entry in the history for it.
+        if (!m_db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table(changesTable)), {m_id}))
+            return result;
+        result.outcome = m_transaction.commit() ? Outcome::NothingChanged : Outcome::Failed;
+        return result;
+    }
+    const auto closed = closedMonthOfChange(m_db, m_sheet, m_id);
+    if (!closed)
+        return result;
+    if (closed->year != 0 || closed->month != 0) {
+        result.outcome = Outcome::ClosedMonth;
+        result.closed = *closed;
+        return result; // rolled back when the transaction ends
+    }
+    if (!m_db.execute(QStringLiteral("UPDATE %1 SET row_count = ? WHERE id = ?").arg(table(changesTable)),
+                      {*rows, m_id}) ||
+        !prune(m_db))
+        return result;
+    result.outcome = m_transaction.commit() ? Outcome::Done : Outcome::Failed;
+    return result;
+}
+
+std::optional<std::vector<Change>> listChanges(Database &db)
+{
+    const auto exists = tableExists(db, changesTable);
+    if (!exists)
+        return std::nullopt;
+    std::vector<Change> changes;
+    if (!*exists)
+        return changes;
+    Recordset *rows =
+        db.query(QStringLiteral("SELECT id, sheet, command, changed_at, row_count FROM %1 ORDER BY id DESC")
+                     .arg(table(changesTable)));
+    if (!rows)
+        return std::nullopt;
+    for (; !rows->isEof(); rows->moveNext()) {
+        changes.push_back({rows->readField(1).integer, rows->readField(2).text, rows->readField(3).text,
+                           QDateTime::fromString(rows->readField(4).text, timeFormat), rows->readField(5).integer});
+    }
+    const bool whole = !rows->failed();
+    db.closeRecordset(rows);
+    if (!whole)
+        return std::nullopt;
+    return changes;
+}
+
+Result undoThrough(Database &db, qint64 oldest)
+{
+    Result result;
+    const auto changes = listChanges(db);
+    if (!changes)
+        return result;
+    std::vector<Change> taken;
+    for (const Change &change : *changes) {
+        if (change.id < oldest)
+            break;
+        taken.push_back(change);
+    }
+    if (taken.empty() || taken.back().id != oldest)
+        return result;
+
+    Transaction transaction(db);
+    const QString rows = table(rowsTable);
+    for (const Change &change : taken) {
+        if (!sheet::isValidName(change.sheet))
+            return result;
+        const auto closed = closedMonthOfChange(db, change.sheet, change.id);
+        if (!closed)
+            return result;
+        if (closed->year != 0 || closed->month != 0) {
+            result.outcome = Outcome::ClosedMonth;
+            result.closed = *closed;
+            return result;
+        }
+        const QString sheet = quoteIdentifier(change.sheet);
+        // Inserted rows go first; then every kept image replaces what stands under its number,
+        // or comes back when it was deleted.
+        const bool undone =
+            transaction.execute(
+                QStringLiteral("DELETE FROM %1 WHERE \"ID\" IN (SELECT row_id FROM %2 WHERE change_id = ? AND "
+                               "inserted = 1)")
+                    .arg(sheet, rows),
+                {change.id}) &&
+            transaction.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (\"ID\", %2) SELECT row_id, %2 FROM %3 "
+                                               "WHERE change_id = ? AND inserted = 0 ORDER BY row_id")
+                                    .arg(sheet, recordColumns(), rows),
+                                {change.id}) &&
+            transaction.execute(QStringLiteral("DELETE FROM %1 WHERE change_id = ?").arg(rows), {change.id}) &&
+            transaction.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table(changesTable)), {change.id});
+        if (!undone)
+            return result;
+        result.rows += change.rows;
+    }
+    result.outcome = transaction.commit() ? Outcome::Done : Outcome::Failed;
+    return result;
+}
+
+bool forgetSheet(Database &db, const QString &sheet)
+{
+    return createTables(db) &&
+           db.execute(QStringLiteral("DELETE FROM %1 WHERE change_id IN (SELECT id FROM %2 WHERE sheet = ? COLLATE "
+                                     "NOCASE)")
+                          .arg(table(rowsTable), table(changesTable)),
+                      {sheet}) &&
+           db.execute(QStringLiteral("DELETE FROM %1 WHERE sheet = ? COLLATE NOCASE").arg(table(changesTable)),
+                      {sheet}) &&
+           db.execute(QStringLiteral("DELETE FROM %1 WHERE sheet = ? COLLATE NOCASE").arg(table(closedMonthsTable)),
+                      {sheet});
+}
+
+bool dropSheet(Database &db, const QString &sheet)
+{
+    if (!sheet::isValidName(sheet))
+        return false;
+    Transaction transaction(db);
+    return transaction.step([&] {
+        return db.execute(QStringLiteral("DROP TABLE ") + quoteIdentifier(sheet)) && forgetSheet(db, sheet);
+    }) && transaction.commit();
+}
+
+std::optional<std::vector<YearMonth>> closedMonths(Database &db, const QString &sheet)
+{
+    const auto exists = tableExists(db, closedMonthsTable);
+    if (!exists)
+        return std::nullopt;
+    std::vector<YearMonth> months;
+    if (!*exists)
+        return months;
+    Recordset *rows =
+        db.query(QStringLiteral("SELECT year, month FROM %1 WHERE sheet = ? COLLATE NOCASE ORDER BY year, month")
+                     .arg(table(closedMonthsTable)),
+                 {sheet});
+    if (!rows)
+        return std::nullopt;
+    for (; !rows->isEof(); rows->moveNext())
+        months.push_back({static_cast<int>(rows->readField(1).integer), static_cast<int>(rows->readField(2).integer)});
+    const bool whole = !rows->failed();
+    db.closeRecordset(rows);
+    if (!whole)
+        return std::nullopt;
+    return months;
+}
+
+MonthChange closeMonth(Database &db, const QString &sheet, YearMonth month)
+{
+    if (!sheet::isValidName(sheet) || month.month < 1 || month.month > 12)
+        return MonthChange::Failed;
+    Transaction transaction(db);
+    int added = 0;
+    const bool written = transaction.step([&] {
+        if (!createTables(db) ||
+            !db.execute(QStringLiteral("INSERT OR IGNORE INTO %1 (sheet, year, month, closed_at) VALUES (?, ?, ?, ?)")
+                            .arg(table(closedMonthsTable)),
+                        {sheet, month.year, month.month, timeText(clock::now())}))
+            return false;
+        added = db.changes();
+        return true;
+    });
+    if (!written || !transaction.commit())
+        return MonthChange::Failed;
+    return added > 0 ? MonthChange::Done : MonthChange::Unchanged;
+}
+
+MonthChange reopenMonth(Database &db, const QString &sheet, YearMonth month)
+{
+    Transaction transaction(db);
+    int removed = 0;
+    const bool written = transaction.step([&] {
+        if (!createTables(db) ||
+            !db.execute(QStringLiteral("DELETE FROM %1 WHERE sheet = ? COLLATE NOCASE AND year = ? AND month = ?")
+                            .arg(table(closedMonthsTable)),
+                        {sheet, month.year, month.month}))
+            return false;
+        removed = db.changes();
+        return true;
+    });
+    if (!written || !transaction.commit())
+        return MonthChange::Failed;
+    return removed > 0 ? MonthChange::Done : MonthChange::Unchanged;
+}
+
+} // namespace quorvel::history
