@@ -30,6 +30,8 @@ MonthClosingWindow::MonthClosingWindow(AppContext &ctx, QWidget *parent)
     m_month->setSuffix(QStringLiteral("月"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("反结账须输入数据库密码"));
+    // The hint shows whole: room for it and the box's frame.
+    m_password->setMinimumWidth(m_password->fontMetrics().horizontalAdvance(m_password->placeholderText()) + 24);
     m_closed->setWordWrap(true);
 
     auto *layout = new QGridLayout(this);

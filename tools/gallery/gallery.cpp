@@ -38,6 +38,7 @@
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
+#include "sheets/PasswordChangeWindow.h"
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
@@ -141,6 +142,7 @@ int main(int argc, char **argv)
         {"delete-records", [&] { return new DeleteRecordsWindow(ctx, &window); }},
         {"history", [&] { return new HistoryWindow(ctx, &window); }},
         {"month-closing", [&] { return new MonthClosingWindow(ctx, &window); }},
+        {"password-change", [&] { return new PasswordChangeWindow(ctx, &window); }},
         {"wages", [&] { return new WageWindow(ctx, &window); }},
         {"appearance", [&] { return new AppearanceWindow(ctx, &window); }},
         {"cell-properties", [&] { return new CellPropertiesWindow(ctx, &window); }},
