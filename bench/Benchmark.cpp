@@ -223,6 +223,10 @@ void SizeRun::prepare()
     // The start-up opens the default database of the run directory and this sheet.
     check(config::write(IniFile(m_dir.filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet, sheetName),
           "cannot write kqbpz.ini");
+    // The start-up is timed as the book's open and first view; its automatic copy of the book is
+    // the backup figure's work, timed there.
+    check(config::write(IniFile(m_dir.filePath(QStringLiteral("kqbpz.ini"))), config::autoBackup, QStringLiteral("假")),
+          "cannot write kqbpz.ini");
     AppContext &ctx = m_bench.ctx;
     initialisePaths(ctx, m_dir.path());
     ctx.state.sheetName = sheetName;
