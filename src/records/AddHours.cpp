@@ -42,18 +42,33 @@ public:
     const QString &date() const { return m_date; }
     const QStringList &failedNames() const { return m_failedNames; }
 
+    // The change history keeps the records of the date of these names as they are, before any
+    // of them changes: a few statements for the whole batch rather than one per name.
+    void keepDayOf(const QStringList &names)
+    {
+        constexpr qsizetype namesPerStatement = 500;
+        for (qsizetype first = 0; first < names.size() && !m_keepFailed; first += namesPerStatement) {
+            const QStringList chunk = names.mid(first, namesPerStatement);
+            QStringList marks(chunk.size(), QStringLiteral("?"));
+            QVariantList values{m_date};
+            for (const QString &name : chunk)
+                values.append(name);
+            m_keepFailed = !m_recorder.keepRows(
+                QStringLiteral(" WHERE \"日期\" = ? AND \"姓名\" IN (") + marks.join(u',') + QLatin1Char(')'), values);
+        }
+    }
+
     // Adds the values to the name's records of the date, or inserts one when it has none; the
-    // change history keeps the records as they were, or the new record's number.
+    // change history has the records as they were (keepDayOf), or gets the new record's number.
     void addTo(const QString &name)
     {
-        const bool ok = m_valid && m_recorder.started() && m_transaction.step([&] {
-            // The records as they were go into the history first; the update then finds the
-            // day's records itself: where it changed none, the day is new for the name.
-            if (!m_recorder.keepRows(QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?"), {name, m_date}) ||
-                !m_db.execute(updateText(), m_values + QVariantList{name, m_date}))
+        const bool ok = m_valid && m_recorder.started() && !m_keepFailed && m_transaction.step([&] {
+            // The update finds the day's records itself: where it changed none, the day is new
+            // for the name.
+            if (!m_db.execute(m_updateSql, m_values + QVariantList{name, m_date}))
                 return false;
             return m_db.changes() > 0 ||
-                   (m_db.execute(insertText(), insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId()));
+                   (m_db.execute(m_insertSql, insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId()));
         });
         if (ok)
             ++m_added;
@@ -69,7 +84,7 @@ public:
     // month, which refuses the whole batch.
     bool commit(bool allOrNothing)
     {
-        if (!m_transaction.isOpen() || !m_recorder.started()) {
+        if (!m_transaction.isOpen() || !m_recorder.started() || m_keepFailed) {
             m_writeFailed = true;
             return false;
         }
@@ -132,6 +147,9 @@ private:
     int m_added = 0;
     bool m_writeFailed = false;
     std::optional<history::YearMonth> m_closedMonth;
+    bool m_keepFailed = false;
+    const QString m_updateSql = updateText();
+    const QString m_insertSql = insertText();
 };
 
 } // namespace
@@ -166,23 +184,26 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         return {};
     }
 
-    HoursBatch batch(ctx, request);
+    QStringList names;
     switch (request.target) {
     case HoursTarget::AllEmployees:
         // Each employee on their own: a worker added today gets the day's record like the others.
         for (const QString &name : request.listed) {
             if (!isExcluded(request.exclusion, name))
-                batch.addTo(name);
+                names.append(name);
         }
         break;
     case HoursTarget::ListSelection:
-        for (const QString &name : request.selected)
-            batch.addTo(name);
+        names = request.selected;
         break;
     case HoursTarget::NamedEmployee:
-        batch.addTo(request.namedEmployee);
+        names.append(request.namedEmployee);
         break;
     }
+    HoursBatch batch(ctx, request);
+    batch.keepDayOf(names);
+    for (const QString &name : names)
+        batch.addTo(name);
     const bool committed = batch.commit(request.allOrNothing);
     HoursOutcome outcome;
     // Nobody to add to (everyone excluded) is no success either.
