@@ -27,13 +27,13 @@ void saveTable(AppContext &ctx)
         ctx.prompter.chooseFile(FileDialogKind::Save, QStringLiteral("保存"), tableFilter(), QStringLiteral("kqb"));
     if (!path)
         return;
-    // The table as it stands is written off the window's thread; the copy shares its texts.
-    GridModel snapshot;
-    snapshot.assignTable(ctx.grid);
+    // The table is written off the window's thread. It only reads the grid, which nothing
+    // changes meanwhile: no command runs during long work, and painting only reads.
+    const GridModel &table = ctx.grid;
     QString error;
     bool saved = false;
     ctx.shell.runLongWork({QStringLiteral("正在保存表格…"), {}, false},
-                          [&](WorkProgress &) { saved = tablefile::saveToFile(snapshot, *path, &error); });
+                          [&](WorkProgress &) { saved = tablefile::saveToFile(table, *path, &error); });
     if (!saved) {
         qCWarning(lcWorkbench).noquote() << "cannot save the table to" << QDir::toNativeSeparators(*path) << "-"
                                          << error;
