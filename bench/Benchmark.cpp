@@ -465,7 +465,8 @@ std::vector<Measurement> SizeRun::measurements() const
     std::vector<Measurement> all;
     for (const char *key :
          {"month-view", "whole-sheet", "wages", "hours-inserts", "hours-updates", "table-file", "start-up"})
-        all.push_back({key, m_employees, m_records.at(key), median(m_timings.at(key).program)});
+        all.push_back({key, m_employees, m_records.at(key), median(m_timings.at(key).program),
+                       median(m_timings.at(key).baseline)});
     return all;
 }
 

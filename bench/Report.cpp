@@ -86,19 +86,27 @@ bool Table::allPass() const
 
 bool printGrowth(const std::vector<Measurement> &small, const std::vector<Measurement> &large, double limit)
 {
-    Table table({"figure", "program, large run", "program, small run", "growth", "target", "result"});
+    Table table({"figure", "program, large / small run", "engine, large / small run", "program / engine growth",
+                 "target", "result"});
     for (const Measurement &big : large) {
         const auto found =
             std::find_if(small.begin(), small.end(), [&big](const Measurement &m) { return m.key == big.key; });
-        if (found == small.end() || found->records <= 0 || big.records <= 0 || found->seconds <= 0.0)
+        if (found == small.end() || found->records <= 0 || big.records <= 0 || found->seconds <= 0.0 ||
+            found->baselineSeconds <= 0.0 || big.baselineSeconds <= 0.0)
             continue;
-        const double perSmall = found->seconds / double(found->records);
-        const double perBig = big.seconds / double(big.records);
-        const double growth = perBig / perSmall;
+        const auto perRecord = [](double seconds, long long records) { return seconds / double(records); };
+        const double programGrowth = perRecord(big.seconds, big.records) / perRecord(found->seconds, found->records);
+        const double engineGrowth =
+            perRecord(big.baselineSeconds, big.records) / perRecord(found->baselineSeconds, found->records);
+        const double growth = programGrowth / engineGrowth;
         Row row;
         row.figure = big.key;
-        row.program = fixed(perBig * 1e6, 3) + " us/record at E=" + std::to_string(big.employees);
-        row.baseline = fixed(perSmall * 1e6, 3) + " us/record at E=" + std::to_string(found->employees);
+        row.program = fixed(perRecord(big.seconds, big.records) * 1e6, 3) + " / " +
+                      fixed(perRecord(found->seconds, found->records) * 1e6, 3) + " us/record (" +
+                      fixed(programGrowth, 2) + "x)";
+        row.baseline = fixed(perRecord(big.baselineSeconds, big.records) * 1e6, 3) + " / " +
+                       fixed(perRecord(found->baselineSeconds, found->records) * 1e6, 3) + " us/record (" +
+                       fixed(engineGrowth, 2) + "x)";
         row.ratio = fixed(growth, 2);
         row.target = std::string("<= ") + fixed(limit, 1);
         row.pass = growth <= limit;

@@ -44,9 +44,13 @@ struct Measurement
     int employees = 0;
     long long records = 0;
     double seconds = 0.0;
+    double baselineSeconds = 0.0; // the engine's own time for the same work
 };
 
-// Time per record of each figure in the large run against the small one; true when every
+// Time per record of each figure in the large run against the small one, for the program and
+// for the engine doing the same work; a figure passes when the program's growth stays within the
+// limit times the engine's own (the engine's time per record grows too, with the file). True when
+// every figure passes.
 // figure stays within the limit.
 bool printGrowth(const std::vector<Measurement> &small, const std::vector<Measurement> &large, double limit);
 
