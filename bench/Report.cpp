@@ -98,7 +98,9 @@ bool printGrowth(const std::vector<Measurement> &small, const std::vector<Measur
         const double programGrowth = perRecord(big.seconds, big.records) / perRecord(found->seconds, found->records);
         const double engineGrowth =
             perRecord(big.baselineSeconds, big.records) / perRecord(found->baselineSeconds, found->records);
-        const double growth = programGrowth / engineGrowth;
+        // The engine's growth excuses the program's; where the engine got faster per record, the
+        // program is held to the plain limit.
+        const double growth = programGrowth / std::max(engineGrowth, 1.0);
         Row row;
         row.figure = big.key;
         row.program = fixed(perRecord(big.seconds, big.records) * 1e6, 3) + " / " +

@@ -49,8 +49,8 @@ struct Measurement
 
 // Time per record of each figure in the large run against the small one, for the program and
 // for the engine doing the same work; a figure passes when the program's growth stays within the
-// limit times the engine's own (the engine's time per record grows too, with the file). True when
-// every figure passes.
+// limit times the engine's own where that grows (as the file outgrows the caches), and within the
+// limit otherwise. True when every figure passes.
 // figure stays within the limit.
 bool printGrowth(const std::vector<Measurement> &small, const std::vector<Measurement> &large, double limit);
 

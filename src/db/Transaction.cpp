@@ -49,6 +49,16 @@ bool Transaction::execute(const QString &sql, const QVariantList &values)
     return step([&] { return m_db.execute(sql, values); });
 }
 
+bool Transaction::statement(const QString &sql, const QVariantList &values)
+{
+    if (!m_open)
+        return false;
+    const bool done = m_db.execute(sql, values);
+    if (!m_db.inTransaction())
+        return lose();
+    return done;
+}
+
 bool Transaction::commit()
 {
     if (!m_open)

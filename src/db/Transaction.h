@@ -31,6 +31,9 @@ public:
     [[nodiscard]] bool step(const std::function<bool()> &work);
     // One statement as a step.
     [[nodiscard]] bool execute(const QString &sql, const QVariantList &values = {});
+    // One statement without a savepoint of its own: the engine undoes a statement it refuses by
+    // itself, so the other steps stay, as with execute, at a third of the statements.
+    [[nodiscard]] bool statement(const QString &sql, const QVariantList &values = {});
 
     // Commits; on failure (a lock held too long, a full disk) rolls back and returns false, and
     // the transaction is never left open.

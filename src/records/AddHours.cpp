@@ -62,14 +62,15 @@ public:
     // change history has the records as they were (keepDayOf), or gets the new record's number.
     void addTo(const QString &name)
     {
-        const bool ok = m_valid && m_recorder.started() && !m_keepFailed && m_transaction.step([&] {
-            // The update finds the day's records itself: where it changed none, the day is new
-            // for the name.
-            if (!m_db.execute(m_updateSql, m_values + QVariantList{name, m_date}))
-                return false;
-            return m_db.changes() > 0 ||
-                   (m_db.execute(m_insertSql, insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId()));
-        });
+        // The update finds the day's records itself: where it changed none, the day is new for
+        // the name. An insert and its note in the history stand or fall together.
+        bool ok = m_valid && m_recorder.started() && !m_keepFailed &&
+                  m_transaction.statement(m_updateSql, m_values + QVariantList{name, m_date});
+        if (ok && m_db.changes() == 0) {
+            ok = m_transaction.step([&] {
+                return m_db.execute(m_insertSql, insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId());
+            });
+        }
         if (ok)
             ++m_added;
         else
