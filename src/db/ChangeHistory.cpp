@@ -52,6 +52,19 @@ std::optional<bool> tableExists(Database &db, const char16_t *name)
 // {0, 0} when there is none; nullopt when the engine could not tell.
 std::optional<YearMonth> closedMonthOfChange(Database &db, const QString &sheetName, qint64 change)
 {
+    // Most sheets have no closed month: then no change can touch one.
+    Recordset *any = db.query(
+        QStringLiteral("SELECT 1 FROM %1 WHERE sheet = ? COLLATE NOCASE LIMIT 1").arg(table(closedMonthsTable)),
+        {sheetName});
+    if (!any)
+        return std::nullopt;
+    const bool someClosed = !any->isEof();
+    const bool anyRead = !any->failed();
+    db.closeRecordset(any);
+    if (!anyRead)
+        return std::nullopt;
+    if (!someClosed)
+        return YearMonth{};
     const QString sql =
         QStringLiteral("SELECT c.y, c.m FROM (SELECT \"年\" AS y, \"月\" AS m FROM %1 WHERE change_id = ?1 AND "
                        "inserted = 0 UNION ALL SELECT s.\"年\", s.\"月\" FROM %2 AS s JOIN %1 AS r ON s.\"ID\" = "
