@@ -10,6 +10,7 @@
 #include "config/PasswordStore.h"
 #include "context/AppState.h"
 #include "db/DatabaseFiles.h"
+#include "sheets/PasswordBoxWidget.h"
 
 namespace quorvel {
 
@@ -21,8 +22,7 @@ LoginWindow::LoginWindow(AppState &state, PasswordMemory &memory, QWidget *paren
     setModal(true);
 
     m_password->setObjectName(QStringLiteral("编辑框_密码"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*", as the program always showed
+    makePasswordBox(m_password);
     m_remember->setObjectName(QStringLiteral("选择框1"));
     auto *login = new QPushButton(QStringLiteral("登录"), this);
     login->setObjectName(QStringLiteral("按钮_登陆"));

@@ -10,6 +10,7 @@
 #include "common/Clock.h"
 #include "common/Secret.h"
 #include "records/MonthClosing.h"
+#include "sheets/PasswordBoxWidget.h"
 
 namespace quorvel {
 
@@ -28,7 +29,7 @@ MonthClosingWindow::MonthClosingWindow(AppContext &ctx, QWidget *parent)
     m_month->setRange(1, 12);
     m_month->setValue(proposed.month);
     m_month->setSuffix(QStringLiteral("月"));
-    m_password->setEchoMode(QLineEdit::Password);
+    makePasswordBox(m_password);
     m_password->setPlaceholderText(QStringLiteral("反结账须输入数据库密码"));
     // The hint shows whole: room for it and the box's frame.
     m_password->setMinimumWidth(m_password->fontMetrics().horizontalAdvance(m_password->placeholderText()) + 24);

@@ -1,5 +1,6 @@
 #include "sheets/NewSheetWindow.h"
 
+#include "sheets/PasswordBoxWidget.h"
 #include "sheets/SheetCommands.h"
 
 #include <QFormLayout>
@@ -29,10 +30,8 @@ NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter
     m_name->setObjectName(QStringLiteral("编辑框1"));
     m_password->setObjectName(QStringLiteral("编辑框2"));
     m_passwordAgain->setObjectName(QStringLiteral("编辑框_确认密码"));
-    for (QLineEdit *box : {m_password, m_passwordAgain}) {
-        box->setEchoMode(QLineEdit::Password);
-        box->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*", as the program always showed
-    }
+    for (QLineEdit *box : {m_password, m_passwordAgain})
+        makePasswordBox(box);
     auto *browseButton = new QPushButton(QStringLiteral("浏览."), this);
     browseButton->setObjectName(QStringLiteral("按钮3"));
     auto *ok = new QPushButton(QStringLiteral("确定"), this);

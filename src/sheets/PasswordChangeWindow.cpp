@@ -10,6 +10,7 @@
 #include "common/Secret.h"
 #include "context/AppContext.h"
 #include "context/Prompter.h"
+#include "sheets/PasswordBoxWidget.h"
 #include "sheets/PasswordChange.h"
 
 namespace quorvel {
@@ -23,10 +24,8 @@ PasswordChangeWindow::PasswordChangeWindow(AppContext &ctx, QWidget *parent)
     m_current->setObjectName(QStringLiteral("编辑框_当前密码"));
     m_new->setObjectName(QStringLiteral("编辑框_新密码"));
     m_again->setObjectName(QStringLiteral("编辑框_确认新密码"));
-    for (QLineEdit *box : {m_current, m_new, m_again}) {
-        box->setEchoMode(QLineEdit::Password);
-        box->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*", as everywhere
-    }
+    for (QLineEdit *box : {m_current, m_new, m_again})
+        makePasswordBox(box);
     auto *note = new QLabel(QStringLiteral("新密码立即生效。此前的备份仍使用原密码。"), this);
     note->setObjectName(QStringLiteral("标签_说明"));
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
