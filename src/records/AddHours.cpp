@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QSet>
+
 #include "common/DateText.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
@@ -58,23 +60,25 @@ public:
         }
     }
 
-    // Adds the values to the name's records of the date, or inserts one when it has none; the
-    // change history has the records as they were (keepDayOf), or gets the new record's number.
-    void addTo(const QString &name)
+    // Adds the values to the records of the date of these names, or inserts one for each name
+    // that has none; the change history has the records as they were (keepDayOf), or gets each
+    // new record's number. One update serves many names; where it cannot run, each name gets
+    // its own, so that one failing name does not stop the others.
+    void addTo(const QStringList &names)
     {
-        // The update finds the day's records itself: where it changed none, the day is new for
-        // the name. An insert and its note in the history stand or fall together.
-        bool ok = m_valid && m_recorder.started() && !m_keepFailed &&
-                  m_transaction.statement(m_updateSql, m_values + QVariantList{name, m_date});
-        if (ok && m_db.changes() == 0) {
-            ok = m_transaction.step([&] {
-                return m_db.execute(m_insertSql, insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId());
-            });
+        constexpr qsizetype namesPerStatement = 500;
+        for (qsizetype first = 0; first < names.size(); first += namesPerStatement) {
+            const QStringList chunk = names.mid(first, namesPerStatement);
+            const std::optional<QSet<QString>> updated = updateDayOf(chunk);
+            for (const QString &name : chunk) {
+                if (!updated)
+                    addTo(name);
+                else if (updated->contains(name))
+                    ++m_added;
+                else
+                    insertFor(name);
+            }
         }
-        if (ok)
-            ++m_added;
-        else
-            m_failedNames.append(name);
     }
 
     int added() const { return m_added; }
@@ -106,6 +110,60 @@ public:
     const std::optional<history::YearMonth> &closedMonth() const { return m_closedMonth; }
 
 private:
+    bool canWrite() const { return m_valid && m_recorder.started() && !m_keepFailed; }
+
+    // The names of the chunk whose records of the date got the values, in one statement; empty
+    // when the statement failed, which the engine undid whole.
+    std::optional<QSet<QString>> updateDayOf(const QStringList &chunk)
+    {
+        if (!canWrite())
+            return std::nullopt;
+        QStringList marks(chunk.size(), QStringLiteral("?"));
+        QVariantList values = m_values;
+        values.append(m_date);
+        for (const QString &name : chunk)
+            values.append(name);
+        // The engine makes every change at the first step and only then hands out the names.
+        Recordset *changed =
+            m_db.query(m_updateSetSql + marks.join(u',') + QStringLiteral(") RETURNING \"姓名\""), values);
+        if (!changed)
+            return std::nullopt;
+        QSet<QString> names;
+        for (; !changed->isEof(); changed->moveNext())
+            names.insert(changed->readField(1).text);
+        const bool read = !changed->failed();
+        m_db.closeRecordset(changed);
+        if (!read)
+            m_keepFailed = true; // changed, but not known for whom: nothing of the batch may stay
+        return names;
+    }
+
+    // The name's records of the date get the values, or the name gets a record of the date.
+    void addTo(const QString &name)
+    {
+        bool ok = canWrite() && m_transaction.statement(m_updateSql, m_values + QVariantList{name, m_date});
+        if (ok && m_db.changes() == 0) {
+            insertFor(name);
+            return;
+        }
+        if (ok)
+            ++m_added;
+        else
+            m_failedNames.append(name);
+    }
+
+    // An insert and its note in the history stand or fall together.
+    void insertFor(const QString &name)
+    {
+        const bool ok = canWrite() && m_transaction.step([&] {
+            return m_db.execute(m_insertSql, insertValues(name)) && m_recorder.noteInserted(m_db.lastInsertId());
+        });
+        if (ok)
+            ++m_added;
+        else
+            m_failedNames.append(name);
+    }
+
     // Stored values that are empty count as 0, so no hours are lost.
     QString updateText() const
     {
@@ -118,6 +176,15 @@ private:
             sql += name + QStringLiteral(" = COALESCE(") + name + QStringLiteral(", 0) + ?");
         }
         return sql + QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?");
+    }
+
+    // The same values for the records of the date of a list of names: the marks of the list and
+    // its closing bracket follow.
+    QString updateSetText() const
+    {
+        const QString single = updateText();
+        return single.left(single.indexOf(QStringLiteral(" WHERE "))) +
+               QStringLiteral(" WHERE \"日期\" = ? AND \"姓名\" IN (");
     }
 
     // 请假天数 stays without a value.
@@ -150,6 +217,7 @@ private:
     std::optional<history::YearMonth> m_closedMonth;
     bool m_keepFailed = false;
     const QString m_updateSql = updateText();
+    const QString m_updateSetSql = updateSetText();
     const QString m_insertSql = insertText();
 };
 
@@ -203,8 +271,7 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
     }
     HoursBatch batch(ctx, request);
     batch.keepDayOf(names);
-    for (const QString &name : names)
-        batch.addTo(name);
+    batch.addTo(names);
     const bool committed = batch.commit(request.allOrNothing);
     HoursOutcome outcome;
     // Nobody to add to (everyone excluded) is no success either.

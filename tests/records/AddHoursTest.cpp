@@ -205,6 +205,18 @@ TEST_F(AddHoursTest, AFailedStatementIsNamedWhileTheOthersAreAdded)
                                                QStringLiteral("王五|8|1.5|20|0|10||2012|9|1")}));
 }
 
+TEST_F(AddHoursTest, AnUpdateRefusedForOneNameStopsOnlyThatName)
+{
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"一月\" WHEN NEW.姓名 = '李四' "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const records::HoursOutcome outcome = add(request(firstDay));
+    EXPECT_EQ(outcome.message, failed + QStringLiteral("\n未能添加：李四"));
+    EXPECT_EQ(
+        storedOn(firstDay),
+        (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1"),
+                     QStringLiteral("王五|8|1.5|20|0|10||2012|9|1"), QStringLiteral("赵六|8|1.5|20|0|10||2012|9|1")}));
+}
+
 // Another connection to the book that holds a lock, as another program reading or writing it would.
 class OtherConnection
 {
