@@ -95,19 +95,34 @@ void StallRun::measure(Figure &figure, int round, const std::function<bool(AppCo
     WindowShell window;
     AppContext threaded{m_ctx.state, m_ctx.db, m_ctx.grid, m_ctx.prompter, m_ctx.modals, window, m_ctx.credentials};
 
+    // The two runs take turns at going first: a run that writes a large file leaves the system
+    // flushing it while the next one runs, which must not always fall on the same side.
     QElapsedTimer timer;
-    timer.start();
-    if (!command(m_ctx))
-        die("a command failed on the window's thread");
-    const double inPlace = secondsSince(timer);
-
-    StallMeter meter;
-    meter.start();
-    timer.start();
-    if (!command(threaded))
-        die("a command failed with its work on a thread");
-    const double background = secondsSince(timer);
-    const double stall = meter.stop();
+    double inPlace = 0;
+    const auto runInPlace = [&] {
+        timer.start();
+        if (!command(m_ctx))
+            die("a command failed on the window's thread");
+        inPlace = secondsSince(timer);
+    };
+    double background = 0;
+    double stall = 0;
+    const auto runOnThread = [&] {
+        StallMeter meter;
+        meter.start();
+        timer.start();
+        if (!command(threaded))
+            die("a command failed with its work on a thread");
+        background = secondsSince(timer);
+        stall = meter.stop();
+    };
+    if (round % 2 == 0) {
+        runInPlace();
+        runOnThread();
+    } else {
+        runOnThread();
+        runInPlace();
+    }
     if (round == 0)
         return;
     figure.inPlace.push_back(inPlace);
