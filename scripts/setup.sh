@@ -4,17 +4,22 @@
 set -euo pipefail
 
 # What each group is for: building; the program's libraries; its Chinese font and Qt's
-# translations; the tests (PDF text, the keyring, the update server, the layer check, a real X
-# server for the start-up smoke test); the format check. With --tidy also clang-tidy.
+# translations; the icons drawn from their SVG; the tests (PDF text, the keyring, the update
+# server, the layer check, a real X server for the start-up smoke test, the validators of the
+# installed menu entry and metainfo); the format check. With --tidy also clang-tidy.
 packages=(
   cmake g++ make pkg-config git
   zlib1g-dev qt6-base-dev libboost-regex-dev libminizip-dev
   libsodium-dev qtkeychain-qt6-dev libsecret-1-0
   fonts-wqy-microhei qt6-translations-l10n
-  libgtest-dev poppler-utils gnome-keyring dbus python3 xvfb xauth
+  librsvg2-bin
+  libgtest-dev poppler-utils gnome-keyring dbus python3 xvfb xauth desktop-file-utils appstream
   clang-format
 )
 if [ "${1:-}" = "--tidy" ]; then packages+=(clang-tidy); fi
+# With --package (scripts/package.sh): the package's library dependencies (dpkg-shlibdeps, which
+# CPack runs on the files that "file" names as ELF) and lintian.
+if [ "${1:-}" = "--package" ]; then packages+=(dpkg-dev file lintian); fi
 # With --fuzz (scripts/fuzz.sh): clang, its sanitizer and libFuzzer runtimes, llvm-symbolizer.
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev llvm-14); fi
 

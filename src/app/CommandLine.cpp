@@ -259,18 +259,40 @@ int fail(std::ostream &err, const QString &message)
 
 } // namespace
 
+namespace {
+
+bool isTableFileName(const QString &argument)
+{
+    return !argument.startsWith(QLatin1Char('-')) && argument.endsWith(QStringLiteral(".kqb"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 bool isCommand(const QStringList &arguments)
 {
     if (arguments.size() < 2)
         return false;
     const QString &first = arguments.at(1);
-    return !first.startsWith(QLatin1Char('-')) || isHelp(first);
+    return (!first.startsWith(QLatin1Char('-')) && !isTableFileName(first)) || isHelp(first);
+}
+
+std::optional<QString> tableFileArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QStringLiteral("--data-dir") || argument == QStringLiteral("--new-sheet"))
+            ++i;
+        else if (isTableFileName(argument))
+            return argument;
+    }
+    return std::nullopt;
 }
 
 QString usage()
 {
     return QStringLiteral(
         "usage: quorvel [--data-dir DIR] [--password-stdin] [--new-sheet NAME] [--exit-after-startup] [--verbose]\n"
+        "               [FILE.kqb]\n"
         "       quorvel COMMAND --db FILE [options] [--password-stdin] [--verbose]\n"
         "\n"
         "commands (CSV on standard output; the database is opened read-only):\n"

@@ -13,8 +13,13 @@
 namespace quorvel::cli {
 
 // True when the run is one of the commands rather than the window: the argument after the
-// program's name is a word (a command, or a mistyped one), or --help.
+// program's name is a word (a command, or a mistyped one) other than a table file, or --help.
 bool isCommand(const QStringList &arguments);
+
+// The table file (a name ending in ".kqb") that the window is to open once the book is open,
+// as the file manager passes it; nothing when none is given. Values of the window's options
+// (--data-dir DIR, --new-sheet NAME) are not file names.
+std::optional<QString> tableFileArgument(const QStringList &arguments);
 
 // What the commands and options are, for --help and a mistyped command.
 QString usage();

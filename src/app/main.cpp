@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 
 #include "app/ChineseUi.h"
 #include "app/CommandLine.h"
@@ -16,6 +17,7 @@
 #include "platform/CoreDumps.h"
 #include "platform/RunDirectory.h"
 #include "platform/Session.h"
+#include "workbench/TableFiles.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    // Wayland matches the windows to the menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
 
     if (!quorvel::gbk::codecAvailable()) {
         std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
@@ -68,7 +72,14 @@ int main(int argc, char **argv)
 
     const QStringList arguments = QApplication::arguments();
     quorvel::MainWindowSetup setup;
-    setup.runDir = quorvel::platform::runDirectory(arguments);
+    const quorvel::platform::RunDirectory runDir = quorvel::platform::findRunDirectory(arguments);
+    setup.runDir = runDir.path;
+    // An installed program's first start makes the user's folder for its books.
+    if (runDir.source == quorvel::platform::RunDirectorySource::UserDataFolder && !QDir().mkpath(runDir.path)) {
+        std::fprintf(stderr, "quorvel: cannot create the folder %s for the books\n",
+                     QDir::toNativeSeparators(runDir.path).toLocal8Bit().constData());
+        return 1;
+    }
     quorvel::logging::setVerbose(arguments.contains(QStringLiteral("--verbose")));
     quorvel::logging::startLogFile(quorvel::platform::pathIn(setup.runDir, QStringLiteral("quorvel.log")));
     if (arguments.contains(QStringLiteral("--password-stdin"))) {
@@ -102,6 +113,8 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
+    if (const std::optional<QString> tableFile = quorvel::cli::tableFileArgument(arguments))
+        quorvel::workbench::openTableFile(window.context(), *tableFile);
     if (exitAfterStartup) {
         window.repaint();
         QApplication::processEvents();

@@ -34,11 +34,12 @@ QLabel *linkLabel(const QString &name, const QString &caption, const QString &ta
 
 } // namespace
 
-AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
+AboutWindow::AboutWindow(QWidget *parent) : AboutWindow(help::aboutTexts(), parent) {}
+
+AboutWindow::AboutWindow(const help::AboutTexts &texts, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("关于"));
     setModal(true);
-    const help::AboutTexts texts = help::aboutTexts();
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(5);
@@ -46,6 +47,8 @@ AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent)
     layout->addWidget(textLabel(QStringLiteral("标签_作者"), texts.author, this));
     layout->addWidget(linkLabel(QStringLiteral("超链接_联系"), texts.contactCaption, texts.contactUrl, this));
     layout->addWidget(linkLabel(QStringLiteral("超链接_主页"), texts.homeCaption, texts.homeUrl, this));
+    if (!texts.updates.isEmpty())
+        layout->addWidget(textLabel(QStringLiteral("标签_更新"), texts.updates, this));
     resize(235, 98);
 }
 

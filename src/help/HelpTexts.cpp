@@ -1,5 +1,7 @@
 #include "help/HelpTexts.h"
 
+#include "platform/RunDirectory.h"
+
 namespace quorvel::help {
 
 QString instructionsText()
@@ -24,6 +26,11 @@ QString instructionsText()
 
 AboutTexts aboutTexts()
 {
+    return aboutTexts(platform::isInstalledProgram());
+}
+
+AboutTexts aboutTexts(bool installedByPackage)
+{
     return AboutTexts{
         QStringLiteral("版本：") + QStringLiteral(QUORVEL_VERSION),
         QString::fromUtf8(QUORVEL_AUTHOR_LINE),
@@ -31,6 +38,7 @@ AboutTexts aboutTexts()
         QString::fromUtf8(QUORVEL_CONTACT_URL),
         QString::fromUtf8(QUORVEL_HOME_CAPTION),
         QString::fromUtf8(QUORVEL_HOME_URL),
+        installedByPackage ? QStringLiteral("本程序由软件包安装，由系统的软件包管理器更新") : QString(),
     };
 }
 

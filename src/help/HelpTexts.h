@@ -17,8 +17,12 @@ struct AboutTexts
     QString contactUrl;
     QString homeCaption;
     QString homeUrl;
+    // Empty, or for an installed program why it does not update itself.
+    QString updates;
 };
 
+// The texts of this program, installed (by a package) or not.
 AboutTexts aboutTexts();
+AboutTexts aboutTexts(bool installedByPackage);
 
 } // namespace quorvel::help

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace quorvel::platform {
 
@@ -43,15 +45,54 @@ QString absoluteClean(const QString &path)
 
 } // namespace
 
-QString runDirectory(const QStringList &arguments)
+bool isInstalledProgram(const QString &executableFolder)
+{
+    const QString folder = absoluteClean(executableFolder);
+    // Root can write anywhere: the place tells that the package manager keeps this program.
+    const QString usr = QStringLiteral("/usr");
+    if (folder == usr || folder.startsWith(usr + QLatin1Char('/')))
+        return true;
+    if (folder == absoluteClean(QStringLiteral(QUORVEL_INSTALL_BINDIR)))
+        return true;
+    return !QFileInfo(folder).isWritable();
+}
+
+bool isInstalledProgram()
+{
+    return isInstalledProgram(executableDir());
+}
+
+QString userDataFolder()
+{
+    QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return absoluteClean(pathIn(dataHome, QStringLiteral("Quorvel")));
+}
+
+RunDirectory findRunDirectory(const QStringList &arguments, const QString &executableFolder)
 {
     const QString fromArguments = dataDirArgument(arguments);
     if (!fromArguments.isEmpty())
-        return absoluteClean(fromArguments);
+        return {absoluteClean(fromArguments), RunDirectorySource::Argument};
     const QString fromEnvironment = qEnvironmentVariable("QUORVEL_DATA_DIR");
     if (!fromEnvironment.isEmpty())
-        return absoluteClean(fromEnvironment);
-    return absoluteClean(executableDir());
+        return {absoluteClean(fromEnvironment), RunDirectorySource::Environment};
+    // An installed program's folder is not the user's to write: the books go to the user's own.
+    if (isInstalledProgram(executableFolder))
+        return {userDataFolder(), RunDirectorySource::UserDataFolder};
+    return {absoluteClean(executableFolder), RunDirectorySource::ExecutableFolder};
+}
+
+RunDirectory findRunDirectory(const QStringList &arguments)
+{
+    return findRunDirectory(arguments, executableDir());
+}
+
+QString runDirectory(const QStringList &arguments)
+{
+    return findRunDirectory(arguments).path;
 }
 
 QString pathIn(const QString &folder, const QString &fileName)

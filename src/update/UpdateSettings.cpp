@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/Config.h"
+#include "platform/RunDirectory.h"
 #include "update/Signature.h"
 
 namespace quorvel {
@@ -27,7 +28,7 @@ std::chrono::milliseconds UpdateDeadlines::download(qint64 size) const
 
 bool UpdateSettings::enabled() const
 {
-    return !serverRoot(server).isEmpty() && publicKey.size() == update::publicKeyBytes;
+    return !installedByPackage && !serverRoot(server).isEmpty() && publicKey.size() == update::publicKeyBytes;
 }
 
 QUrl UpdateSettings::versionInfoUrl() const
@@ -67,6 +68,7 @@ UpdateSettings buildSettings(const IniFile &ini)
         settings.server = QStringLiteral(QUORVEL_UPDATE_SERVER);
     settings.publicKey = decodePublicKey(QStringLiteral(QUORVEL_UPDATE_PUBLIC_KEY));
     settings.installedRelease = installedRelease(ini);
+    settings.installedByPackage = platform::isInstalledProgram();
     return settings;
 }
 

@@ -29,8 +29,11 @@ struct UpdateSettings
     QByteArray publicKey; // Ed25519, 32 bytes
     qint64 installedRelease = 0;
     UpdateDeadlines deadlines;
+    // The program was installed by a package: the package manager updates it, and its folder
+    // is not the program's to replace files in.
+    bool installedByPackage = false;
 
-    // Without a server or a valid public key nothing is checked.
+    // Without a server or a valid public key, or for an installed program, nothing is checked.
     bool enabled() const;
     // The server's answer: "gxxt/Dgxsj.asp?id=1003" on the server.
     QUrl versionInfoUrl() const;
@@ -51,7 +54,8 @@ qint64 installedRelease(const IniFile &ini);
 [[nodiscard]] bool recordRelease(const IniFile &ini, qint64 release);
 
 // The settings of this build: the server and key given to CMake and the installed release.
-// The peizhi key "gengxindizhi" may name another server.
+// The peizhi key "gengxindizhi" may name another server. An installed program (see
+// platform::isInstalledProgram) never checks.
 UpdateSettings buildSettings(const IniFile &ini);
 
 } // namespace update

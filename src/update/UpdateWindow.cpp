@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/Logging.h"
 #include "config/IniFile.h"
 #include "update/UpdateCheck.h"
 
@@ -144,6 +145,9 @@ void UpdateWindow::showFailure(const QString &message)
 void startUpdateCheck(const IniFile &ini, const QString &runDir, QObject *owner)
 {
     const UpdateSettings settings = update::buildSettings(ini);
+    if (settings.installedByPackage)
+        qCDebug(lcUpdate) << "no update check: the program was installed by a package, which its package manager "
+                             "updates";
     if (!settings.enabled())
         return;
     auto *check = new UpdateCheck(settings, owner);

@@ -44,8 +44,12 @@ void saveTable(AppContext &ctx)
 void openTable(AppContext &ctx)
 {
     const auto path = ctx.prompter.chooseFile(FileDialogKind::Open, QStringLiteral("打开"), tableFilter(), QString());
-    if (!path)
-        return;
+    if (path)
+        openTableFile(ctx, *path);
+}
+
+void openTableFile(AppContext &ctx, const QString &path)
+{
     // These two belong to the grid's appearance, not to the table.
     const Colour headerBack = ctx.grid.headerBackColour();
     const int lineWidth = ctx.grid.gridLineWidth();
@@ -54,9 +58,9 @@ void openTable(AppContext &ctx)
     QString error;
     bool loaded = false;
     ctx.shell.runLongWork({QStringLiteral("正在打开表格…"), {}, false},
-                          [&](WorkProgress &) { loaded = tablefile::loadFromFile(table, *path, &error); });
+                          [&](WorkProgress &) { loaded = tablefile::loadFromFile(table, path, &error); });
     if (!loaded) {
-        qCWarning(lcWorkbench).noquote() << "cannot open the table" << QDir::toNativeSeparators(*path) << "-" << error;
+        qCWarning(lcWorkbench).noquote() << "cannot open the table" << QDir::toNativeSeparators(path) << "-" << error;
         ctx.prompter.inform(QStringLiteral("打开失败"), MessageIcon::Warning);
         return;
     }

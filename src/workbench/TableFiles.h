@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 namespace quorvel {
 
 struct AppContext;
@@ -15,6 +17,10 @@ void saveTable(AppContext &ctx);
 // and the line width stay as the grid's appearance has them. A file that cannot be read says
 // "打开失败" and leaves the grid and the free-table state as they were.
 void openTable(AppContext &ctx);
+
+// Loads the table file at path as openTable does, without asking: a file given on the command
+// line (a table file opened from the file manager).
+void openTableFile(AppContext &ctx, const QString &path);
 
 } // namespace workbench
 } // namespace quorvel

@@ -289,6 +289,42 @@ TEST(RecordsCommand, ShowsItsProgressOnATerminal)
 }
 
 // The password line is read up to its end or 4 KiB, whichever comes first; CRLF or LF ends it.
+// The file manager starts the window with a table file; a word that is not one is a command.
+TEST(CommandLineWords, TableFileOpensTheWindowAnythingElseIsACommand)
+{
+    const QString program = QStringLiteral("quorvel");
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        bool command;
+        std::optional<QString> tableFile;
+    } cases[] = {
+        {"nothing", {program}, false, std::nullopt},
+        {"window options", {program, QStringLiteral("--verbose")}, false, std::nullopt},
+        {"command",
+         {program, QStringLiteral("wages"), QStringLiteral("--db"), QStringLiteral("a.kqb")},
+         true,
+         std::nullopt},
+        {"mistyped command", {program, QStringLiteral("wagez")}, true, std::nullopt},
+        {"help", {program, QStringLiteral("--help")}, true, std::nullopt},
+        {"table file", {program, QStringLiteral("/home/a/工资.kqb")}, false, QStringLiteral("/home/a/工资.kqb")},
+        {"table file in capitals", {program, QStringLiteral("T.KQB")}, false, QStringLiteral("T.KQB")},
+        {"table file after options",
+         {program, QStringLiteral("--data-dir"), QStringLiteral("x.kqb"), QStringLiteral("--new-sheet"),
+          QStringLiteral("y.kqb"), QStringLiteral("t.kqb")},
+         false,
+         QStringLiteral("t.kqb")},
+        {"option values only", {program, QStringLiteral("--data-dir"), QStringLiteral("x.kqb")}, false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(cli::isCommand(c.arguments), c.command) << c.name;
+        if (!c.command) {
+            EXPECT_EQ(cli::tableFileArgument(c.arguments), c.tableFile) << c.name;
+        }
+    }
+}
+
 TEST(PasswordLine, IsReadToItsEndOrRefusedPastFourKilobytes)
 {
     const std::string longest(cli::maxPasswordLineBytes, 'p');

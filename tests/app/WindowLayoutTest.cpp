@@ -30,6 +30,7 @@
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "help/AboutWindow.h"
+#include "help/HelpTexts.h"
 #include "help/InstructionsWindow.h"
 #include "records/AddEmployeeWindow.h"
 #include "records/AddHoursWindow.h"
@@ -185,6 +186,7 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"NewSheetWindow", [&] { return new NewSheetWindow(ws.state, memory, ws.prompter, nullptr); }},
         {"LoginWindow", [&] { return new LoginWindow(ws.state, memory, nullptr); }},
         {"AboutWindow", [&] { return new AboutWindow(nullptr); }},
+        {"AboutWindow (installed)", [&] { return new AboutWindow(help::aboutTexts(true), nullptr); }},
         {"InstructionsWindow", [&] { return new InstructionsWindow(nullptr); }},
         {"PrintPreviewWindow", [&] { return new PrintPreviewWindow(ws.grid, printer, nullptr); }},
         {"PasswordChangeWindow", [&] { return new PasswordChangeWindow(ws.ctx, nullptr); }},

@@ -99,6 +99,19 @@ TEST(About, ShowsVersionAuthorAndOpensLinksInTheBrowser)
     EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl(texts.contactUrl), QUrl(texts.homeUrl)}));
     EXPECT_TRUE(label(u"超链接_联系")->text().contains(texts.contactCaption));
     EXPECT_TRUE(label(u"超链接_主页")->text().contains(texts.homeCaption));
+    // Run where it was built, the program updates itself and says nothing about packages.
+    EXPECT_EQ(label(u"标签_更新"), nullptr);
+}
+
+TEST(About, InstalledProgramSaysThePackageManagerUpdatesIt)
+{
+    EXPECT_TRUE(help::aboutTexts(false).updates.isEmpty());
+    AboutWindow window(help::aboutTexts(true), nullptr);
+    window.show();
+    auto *updates = window.findChild<QLabel *>(QStringLiteral("标签_更新"));
+    ASSERT_NE(updates, nullptr);
+    EXPECT_TRUE(updates->isVisible());
+    EXPECT_TRUE(updates->text().contains(QStringLiteral("软件包管理器")));
 }
 
 } // namespace

@@ -271,6 +271,28 @@ TEST(UpdateCheck, IsOffWithoutAKey)
     EXPECT_TRUE(offers.isEmpty());
 }
 
+// The package manager updates an installed program; the program never replaces its own files.
+TEST(UpdateCheck, IsOffForAnInstalledProgram)
+{
+    UpdateSettings settings;
+    settings.server = QStringLiteral("http://127.0.0.1:1");
+    settings.publicKey = QByteArray(32, '\x01');
+    EXPECT_TRUE(settings.enabled());
+    settings.installedByPackage = true;
+    EXPECT_FALSE(settings.enabled());
+
+    UpdateCheck check(settings);
+    QSignalSpy offers(&check, &UpdateCheck::offerFound);
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    check.start();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(offers.isEmpty());
+
+    // The tests run where they were built: not installed.
+    QTemporaryDir dir;
+    EXPECT_FALSE(update::buildSettings(IniFile(dir.filePath(QStringLiteral("kqbpz.ini")))).installedByPackage);
+}
+
 TEST(UpdateSettings, UrlsOnTheServer)
 {
     UpdateSettings settings;

@@ -115,6 +115,30 @@ TEST(TableFiles, AFileThatCannotBeReadLeavesEverythingAsItWas)
     EXPECT_FALSE(ws.state.dbClosed);
 }
 
+// A table file opened from the file manager comes in on the command line: no file dialog.
+TEST(TableFiles, AFileGivenByPathOpensWithoutAsking)
+{
+    Workspace ws;
+    makeWageTable(ws.grid);
+    const Snapshot saved(ws.grid);
+    const QString file = ws.path(QStringLiteral("工资.kqb"));
+    ws.prompter.files.push_back(file);
+    workbench::saveTable(ws.ctx);
+    ws.grid.resetGrid();
+
+    workbench::openTableFile(ws.ctx, file);
+    EXPECT_EQ(ws.prompter.fileTitles, (std::vector<QString>{QStringLiteral("保存")}));
+    EXPECT_TRUE(ws.prompter.messages.empty());
+    EXPECT_EQ(Snapshot(ws.grid), saved);
+    EXPECT_TRUE(ws.state.dbClosed);
+
+    ws.state.dbClosed = false;
+    workbench::openTableFile(ws.ctx, ws.path(QStringLiteral("missing.kqb")));
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开失败")});
+    EXPECT_EQ(Snapshot(ws.grid), saved);
+    EXPECT_FALSE(ws.state.dbClosed);
+}
+
 TEST(TableFiles, AFailedSaveSaysSo)
 {
     Workspace ws;

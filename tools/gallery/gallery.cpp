@@ -26,6 +26,7 @@
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "help/AboutWindow.h"
+#include "help/HelpTexts.h"
 #include "help/InstructionsWindow.h"
 #include "records/AddEmployeeWindow.h"
 #include "records/AddHoursWindow.h"
@@ -152,6 +153,7 @@ int main(int argc, char **argv)
         {"new-sheet", [&] { return new NewSheetWindow(ctx.state, memory, ctx.prompter, &window); }},
         {"login", [&] { return new LoginWindow(ctx.state, memory, &window); }},
         {"about", [&] { return new AboutWindow(&window); }},
+        {"about-installed", [&] { return new AboutWindow(help::aboutTexts(true), &window); }},
         {"instructions", [&] { return new InstructionsWindow(&window); }},
         {"print-preview", [&] { return new PrintPreviewWindow(ctx.grid, printer, &window); }},
         {"update",
