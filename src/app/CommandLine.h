@@ -15,6 +15,8 @@ namespace quorvel::cli {
 // True when the run is one of the commands rather than the window: the argument after the
 // program's name is a word (a command, or a mistyped one), or --help.
 bool isCommand(const QStringList &arguments);
+// True for the command that paints (payslips into a PDF): it runs in a GUI application.
+bool paints(const QString &command);
 
 // What the commands and options are, for --help and a mistyped command.
 QString usage();
