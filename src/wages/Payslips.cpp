@@ -82,12 +82,13 @@ double lineHeight(const QFont &font)
 double drawCells(QPainter &painter, const Fonts &fonts, double top, double width, const QStringList &titles,
                  const QStringList &values)
 {
-    const double cellWidth = width / static_cast<double>(titles.size());
+    // Inside the width by a line's breadth, so that the right edge is not clipped away.
+    const double cellWidth = (width - 1.0) / static_cast<double>(titles.size());
     painter.save();
     painter.setPen(QPen(Qt::black, 0.5));
     for (int i = 0; i < titles.size(); ++i) {
-        const QRectF title(i * cellWidth, top, cellWidth, cellRowHeight);
-        const QRectF value(i * cellWidth, top + cellRowHeight, cellWidth, cellRowHeight);
+        const QRectF title(0.5 + i * cellWidth, top, cellWidth, cellRowHeight);
+        const QRectF value(0.5 + i * cellWidth, top + cellRowHeight, cellWidth, cellRowHeight);
         painter.fillRect(title, QColor(0xEE, 0xEE, 0xEE));
         painter.drawRect(title);
         painter.drawRect(value);
