@@ -219,4 +219,18 @@ bool makeOldFormatBook(const QString &path, const QString &password, const QStri
     return sqlite3_close(db) == SQLITE_OK && made;
 }
 
+std::optional<QStringList> pdfPages(const QString &path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit ||
+        pdftotext.exitCode() != 0)
+        return std::nullopt;
+    // pdftotext ends every page with a form feed.
+    QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 } // namespace quorvel::test

@@ -121,6 +121,9 @@ struct ProgramRun
 ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input = {},
                       const std::function<void()> &childSetup = {});
 
+// The pages of a PDF file, each as pdftotext -layout reads it; nothing when it cannot be read.
+std::optional<QStringList> pdfPages(const QString &path);
+
 // What a copy of a book holds: the names of its first sheet's records in the order they were
 // added; nothing when the file is missing. A copy that does not open with the password, whose
 // PRAGMA quick_check is not ok, or that starts with the plain SQLite header although it has a

@@ -31,6 +31,8 @@
 #include "records/AddHours.h"
 #include "sheets/Backups.h"
 #include "sheets/RecordGrid.h"
+#include "wages/Money.h"
+#include "wages/Payslips.h"
 #include "wages/WageComputation.h"
 
 namespace quorvel::cli {
@@ -44,6 +46,7 @@ const QString wagesCommand = QStringLiteral("wages");
 const QString addEmployeeCommand = QStringLiteral("add-employee");
 const QString addHoursCommand = QStringLiteral("add-hours");
 const QString backupCommand = QStringLiteral("backup");
+const QString payslipsCommand = QStringLiteral("payslips");
 
 bool isHelp(const QString &word)
 {
@@ -288,6 +291,11 @@ std::optional<QString> tableFileArgument(const QStringList &arguments)
     return std::nullopt;
 }
 
+bool paints(const QString &command)
+{
+    return command == payslipsCommand;
+}
+
 QString usage()
 {
     return QStringLiteral(
@@ -299,7 +307,12 @@ QString usage()
         "  sheets       --db FILE\n"
         "  records      --db FILE --sheet NAME [--name N] [--year Y] [--month M] [--day D]\n"
         "  wages        --db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]\n"
-        "               [--rates KEY=VALUE,...] [--data-dir DIR]\n"
+        "               [--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]\n"
+        "commands that write a file (through a temporary file; nothing is left of a failed one):\n"
+        "  payslips     --db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]\n"
+        "               [--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]\n"
+        "               --output FILE.pdf\n"
+        "               one payslip per employee of the wage table, three to an A4 page\n"
         "commands that write (the message on standard error; nothing is written unless all of it is):\n"
         "  add-employee --db FILE --sheet NAME --date YYYY-MM-DD --name N [--regular H] [--overtime H]\n"
         "               [--pieces N] [--absence D] [--late M] [--leave D]\n"
@@ -338,13 +351,16 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         writeText(out, usage());
         return 0;
     }
-    if (!QStringList{sheetsCommand, recordsCommand, wagesCommand, addEmployeeCommand, addHoursCommand, backupCommand}
+    if (!QStringList{sheetsCommand, recordsCommand, wagesCommand, payslipsCommand, addEmployeeCommand, addHoursCommand,
+                     backupCommand}
              .contains(command)) {
         writeText(err, QStringLiteral("quorvel: unknown command \"%1\"\n\n").arg(command) + usage());
         return failed;
     }
     const bool listRecords = command == recordsCommand;
-    const bool wage = command == wagesCommand;
+    const bool payslips = command == payslipsCommand;
+    // The payslips come from the same wage table, with the same options.
+    const bool wage = command == wagesCommand || payslips;
     const bool addEmployee = command == addEmployeeCommand;
     const bool addHours = command == addHoursCommand;
     const bool backup = command == backupCommand;
@@ -373,13 +389,17 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption keepDaily(QStringLiteral("keep-daily"), QString(), QStringLiteral("N"));
     const QCommandLineOption keepMonthly(QStringLiteral("keep-monthly"), QString(), QStringLiteral("M"));
+    const QCommandLineOption rounding(QStringLiteral("rounding"), QString(), QStringLiteral("none|fen|jiao|yuan"));
+    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
     parser.addOptions({db, passwordStdin, dataDir, verbose});
     if (listRecords || wage)
         parser.addOptions({sheet, year, month, day});
     if (listRecords)
         parser.addOption(name);
     if (wage)
-        parser.addOptions({employee, rates});
+        parser.addOptions({employee, rates, rounding});
+    if (payslips)
+        parser.addOption(output);
     if (addEmployee || addHours)
         parser.addOptions({sheet, date, name, regular, overtime, pieces, absence, late});
     if (addEmployee)
@@ -405,7 +425,11 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
             return fail(err, QStringLiteral("--%1 must be a whole number").arg(part->names().constFirst()));
     }
 
+    if (payslips && parser.value(output).isEmpty())
+        return fail(err, QStringLiteral("--output FILE.pdf is required"));
+
     std::optional<wages::RateTexts> rateTexts;
+    wages::MoneyRounding moneyRounding = wages::MoneyRounding::None;
     if (wage) {
         const QString runDir = platform::runDirectory(
             parser.isSet(dataDir) ? QStringList{QStringLiteral("--data-dir"), parser.value(dataDir)} : QStringList());
@@ -414,6 +438,12 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         rateTexts = ratesFrom(ini, parser.value(rates), failure);
         if (!rateTexts)
             return fail(err, failure.message);
+        // Without --rounding, the window's choice kept in kqbpz.ini.
+        const auto chosen =
+            parser.isSet(rounding) ? wages::roundingFromOption(parser.value(rounding)) : wages::readRounding(ini);
+        if (!chosen)
+            return fail(err, QStringLiteral("--rounding must be none, fen, jiao or yuan"));
+        moneyRounding = *chosen;
     }
 
     const QString path = parser.value(db);
@@ -576,11 +606,22 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
 
     const RecordCondition period = wages::periodCondition(parser.value(year), parser.value(month), parser.value(day));
     const QString who = parser.isSet(employee) ? parser.value(employee) : QString::fromUtf16(wages::allEmployees);
-    const wages::WageTable table = wages::computeWages(database, sheetName, period, who, wages::toRates(*rateTexts));
+    const wages::WageRates wageRates = wages::toRates(*rateTexts);
+    const wages::WageTable table = wages::computeWages(database, sheetName, period, who, wageRates, moneyRounding);
     if (table.outcome == wages::WageOutcome::ZeroPiecesPerUnit)
         return fail(err, QString::fromUtf16(wages::zeroPiecesPerUnitText));
     if (table.outcome == wages::WageOutcome::ReadFailed)
         return fail(err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
+    if (payslips) {
+        if (table.lines.empty())
+            return fail(err, QStringLiteral("no employee has records in the period; no payslips written"));
+        const QString target = parser.value(output);
+        QString reason;
+        if (!wages::savePayslipPdf(target, table, wageRates, &reason))
+            return fail(err,
+                        QStringLiteral("no payslips written to %1: %2").arg(QDir::toNativeSeparators(target), reason));
+        return 0;
+    }
     if (table.outcome == wages::WageOutcome::NothingToCompute)
         writeText(err,
                   QStringLiteral("quorvel: ") + QString::fromUtf16(wages::nothingToComputeText) + QLatin1Char('\n'));

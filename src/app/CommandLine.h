@@ -15,6 +15,8 @@ namespace quorvel::cli {
 // True when the run is one of the commands rather than the window: the argument after the
 // program's name is a word (a command, or a mistyped one) other than a table file, or --help.
 bool isCommand(const QStringList &arguments);
+// True for the command that paints (payslips into a PDF): it runs in a GUI application.
+bool paints(const QString &command);
 
 // The table file (a name ending in ".kqb") that the window is to open once the book is open,
 // as the file manager passes it; nothing when none is given. Values of the window's options

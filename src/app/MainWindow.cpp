@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScopedValueRollback>
@@ -15,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "app/LoginWindow.h"
 #include "app/PromptDialog.h"
@@ -94,9 +96,27 @@ MainWindow::MainWindow(MainWindowSetup setup)
     setGeometry(designLeft, designTop, designWidth, designHeight);
     restorePlace();
 
-    m_gridView = new GridView(*m_gridModel, this);
+    // The grid, and below it the line of its footer (the wage table's totals) while it has one.
+    auto *centre = new QWidget(this);
+    auto *column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_gridView = new GridView(*m_gridModel, centre);
     m_gridView->setObjectName(QStringLiteral("高级表格1"));
-    setCentralWidget(m_gridView);
+    column->addWidget(m_gridView, 1);
+    m_footerLine = new QLabel(centre);
+    m_footerLine->setObjectName(QStringLiteral("合计行"));
+    m_footerLine->setWordWrap(true);
+    m_footerLine->setContentsMargins(6, 4, 6, 4);
+    m_footerLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_footerLine->hide();
+    column->addWidget(m_footerLine);
+    setCentralWidget(centre);
+    connect(m_gridModel.get(), &GridModel::footerChanged, this, [this] {
+        const QString line = footerLine(*m_gridModel);
+        m_footerLine->setText(line);
+        m_footerLine->setVisible(!line.isEmpty());
+    });
 
     // The one-row grid laid over the header row while titles are edited.
     m_headerModel->setRowCount(1);

@@ -17,6 +17,7 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QMenu;
 class QPrinter;
 class QToolBar;
@@ -58,6 +59,7 @@ public:
 
     AppContext &context() { return m_ctx; }
     GridView *grid() const { return m_gridView; }
+    QLabel *footerLabel() const { return m_footerLine; }
     // The menu item or toolbar button with this caption or tool tip.
     QAction *action(const QString &caption) const;
     QToolBar *toolbar() const { return m_toolbar; }
@@ -118,6 +120,7 @@ private:
     AppContext m_ctx;
 
     GridView *m_gridView = nullptr;
+    QLabel *m_footerLine = nullptr;
     GridView *m_headerEditor = nullptr;
     QToolBar *m_toolbar = nullptr;
     std::map<QString, QAction *> m_actions;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include "app/ChineseUi.h"
 #include "app/CommandLine.h"
@@ -44,7 +47,17 @@ int main(int argc, char **argv)
 
     // A command prints to standard output and needs no display.
     if (argc > 1 && quorvel::cli::isCommand({QString(), QString::fromLocal8Bit(argv[1])})) {
-        QCoreApplication app(argc, argv);
+        // A command that paints (the payslips' PDF) needs fonts, which need a GUI application; the
+        // offscreen platform gives one without a display.
+        const bool paints = quorvel::cli::paints(QString::fromLocal8Bit(argv[1]));
+        if (paints) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            // Qt's notes about the session while it starts (no XDG_RUNTIME_DIR under cron) are no
+            // message of the command's; the command sets its own rules once it parses its options.
+            QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+        }
+        const std::unique_ptr<QCoreApplication> app =
+            paints ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
         if (!quorvel::gbk::codecAvailable()) {
             std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
             return 2;

@@ -31,6 +31,8 @@ inline constexpr Key pieceRate{sectionGeneral, u"jijianfei", u"0"};
 inline constexpr Key piecesPerUnit{sectionGeneral, u"jijiandanwei", u"1"};
 inline constexpr Key lateDeduction{sectionGeneral, u"chidaoKC", u"0"};
 inline constexpr Key absenceDeduction{sectionGeneral, u"kuanggongKC", u"0"};
+// "金额取整" of the wage table and the payslips: 不取整, 分, 角 or 元.
+inline constexpr Key moneyRounding{sectionGeneral, u"quzheng", u"不取整"};
 // The password tried when a database is reopened without one being asked for (after a
 // failed switch or a restore). A setting, so that no password is written into the program.
 inline constexpr Key defaultPassword{sectionGeneral, u"morenmima", u"Hx83mQe5Vt2k"};
@@ -70,6 +72,7 @@ inline const Key allKeys[] = {
     showHeaderRow,   showHeaderColumn, updateServer,
     mainWindowPlace, installedRelease, autoBackup,
     backupFolder,    dailyCopiesKept,  monthlyCopiesKept,
+    moneyRounding,
 };
 
 QString read(const IniFile &ini, const Key &key);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/Numbers.h"
+
 namespace quorvel {
 
 namespace {
@@ -359,6 +361,7 @@ void GridModel::takeRows(GridModel &source, int firstRow)
     source.m_rows.assign(1, QString());
     keepFocusAndSelectionInside();
     Q_EMIT wasReset();
+    setFooter({});
 }
 
 int GridModel::columnWidth(int column) const
@@ -551,6 +554,15 @@ void GridModel::resetGrid()
     m_formats.clear();
     m_merges.clear();
     Q_EMIT wasReset();
+    setFooter({});
+}
+
+void GridModel::setFooter(QStringList cells)
+{
+    if (cells == m_footer)
+        return;
+    m_footer = std::move(cells);
+    Q_EMIT footerChanged();
 }
 
 void GridModel::mergeCells(const CellRange &range)
@@ -754,6 +766,7 @@ void GridModel::assignTable(const GridModel &source)
     keepFocusAndSelectionInside();
     Q_EMIT wasReset();
     Q_EMIT layoutChanged();
+    setFooter(source.m_footer);
 }
 
 void GridModel::setFocus(int row, int column)
@@ -783,6 +796,27 @@ void GridModel::setSelection(const CellRange &range)
 void GridModel::selectCell(int row, int column)
 {
     setSelection(CellRange{row, column, row, column});
+}
+
+QString footerLine(const GridModel &grid)
+{
+    const QStringList &cells = grid.footer();
+    QStringList parts;
+    QString first;
+    for (int column = 0; column < cells.size(); ++column) {
+        const QString &cell = cells.at(column);
+        if (cell.isEmpty())
+            continue;
+        if (first.isEmpty()) {
+            first = cell;
+            continue;
+        }
+        const QString title = grid.headerRowCount() > 0 ? grid.getCell(0, column) : QString();
+        parts << (numbers::isNumberLiteral(cell) && !title.isEmpty() ? title + QLatin1Char(' ') + cell : cell);
+    }
+    if (parts.isEmpty())
+        return first;
+    return first + QString::fromUtf16(u"：") + parts.join(QString::fromUtf16(u"，"));
 }
 
 } // namespace quorvel

@@ -133,7 +133,14 @@ public:
 
     void clearCells(const CellRange &range);
     // Empties every cell and drops cell formats and merges; counts, headers and grid-wide properties stay.
+    // The footer goes too.
     void resetGrid();
+
+    // One row of cells shown below the table, not one of its rows (the wage table's totals);
+    // empty when there is none. Whatever replaces the grid's table (resetGrid, takeRows, a table
+    // without one taken over by assignTable) takes it away.
+    void setFooter(QStringList cells);
+    const QStringList &footer() const { return m_footer; }
 
     // A range with a negative or reversed corner is ignored; others are clipped to the grid.
     void mergeCells(const CellRange &range);
@@ -171,7 +178,7 @@ public:
     void setGridLineWidth(int pixels);
 
     // Takes over the whole table of another grid (counts, texts, formats, merges, sizes,
-    // header counts, colours) in one reset; the focus and selection are kept where they fit.
+    // header counts, colours, footer) in one reset; the focus and selection are kept where they fit.
     void assignTable(const GridModel &source);
 
     // Focus and selection, kept in step with the view; -1 when none.
@@ -205,6 +212,7 @@ Q_SIGNALS:
     void cellsChanged(int firstRow, int firstColumn, int lastRow, int lastColumn);
     void layoutChanged();    // sizes, colours, line width, merges
     void selectionChanged(); // the focus or the selection moved
+    void footerChanged();
 
 private:
     bool isInside(int row, int column) const;
@@ -229,6 +237,12 @@ private:
     int m_focusRow = -1;
     int m_focusColumn = -1;
     CellRange m_selection;
+    QStringList m_footer;
 };
+
+// The footer as one line of text: its first cell, then the other cells that are not empty, a number
+// after its column's title ("合计：3人，2013年2月，正班工时 47.5，总工资(元) 745"). Empty without a
+// footer.
+QString footerLine(const GridModel &grid);
 
 } // namespace quorvel

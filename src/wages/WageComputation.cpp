@@ -57,23 +57,43 @@ Sums readSums(const Recordset &records, int firstPosition)
     return {value[0], value[1], value[2], value[3], value[4], value[5]};
 }
 
-QStringList wageRow(int number, const QString &name, const QString &period, const Sums &sums, const WageRates &rates)
+WageFigures figuresOf(const Sums &sums, const WageRates &rates, MoneyRounding rounding)
 {
-    const double regularPay = sums.regular * rates.regularRate;
-    const double overtimePay = sums.overtime * rates.overtimeRate;
-    const double piecePay = (sums.pieces / rates.piecesPerUnit) * rates.pieceRate;
-    const double deductions = sums.absence * rates.absenceDeduction + sums.late * rates.lateDeduction;
-    const double total = regularPay + overtimePay + piecePay - deductions;
+    WageFigures f;
+    f.regular = sums.regular;
+    f.overtime = sums.overtime;
+    f.pieces = sums.pieces;
+    f.absence = sums.absence;
+    f.late = sums.late;
+    f.leave = sums.leave;
+    f.regularPay = roundMoney(sums.regular * rates.regularRate, rounding);
+    f.overtimePay = roundMoney(sums.overtime * rates.overtimeRate, rounding);
+    f.piecePay = roundMoney((sums.pieces / rates.piecesPerUnit) * rates.pieceRate, rounding);
+    f.deductions = roundMoney(sums.absence * rates.absenceDeduction + sums.late * rates.lateDeduction, rounding);
+    f.total = roundMoney(f.regularPay + f.overtimePay + f.piecePay - f.deductions, rounding);
+    return f;
+}
 
+// Row number, name and period, the six sums, the gap and the five amounts.
+QStringList figuresRow(const QString &number, const QString &name, const QString &period, const WageFigures &f)
+{
     QStringList row;
     row.reserve(wageColumnCount);
-    row << numbers::formatInteger(number) << name << period;
-    for (double sum : {sums.regular, sums.overtime, sums.pieces, sums.absence, sums.late, sums.leave})
+    row << number << name << period;
+    for (double sum : {f.regular, f.overtime, f.pieces, f.absence, f.late, f.leave})
         row << numbers::formatDouble(sum);
     row << QString(); // the gap column
-    for (double money : {regularPay, overtimePay, piecePay, deductions, total})
+    for (double money : {f.regularPay, f.overtimePay, f.piecePay, f.deductions, f.total})
         row << numbers::formatDouble(money);
     return row;
+}
+
+void addRow(WageTable &table, const QString &name, const QString &period, const Sums &sums, const WageRates &rates)
+{
+    WageLine line{name, period, figuresOf(sums, rates, table.rounding)};
+    table.rows.push_back(
+        figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), name, period, line.figures));
+    table.lines.push_back(std::move(line));
 }
 
 // Empty when the sheet cannot be read.
@@ -107,7 +127,7 @@ RecordCondition datePartsOf(const RecordCondition &period)
 // would choose for GROUP BY, looks every record up on its own and is many times slower.
 // False when the records could not be read to their end.
 bool computeAll(Database &db, const QString &table, const RecordCondition &period, const WageRates &rates,
-                std::vector<QStringList> &rows)
+                WageTable &wages)
 {
     const auto where = whereClause(datePartsOf(period));
     if (!where)
@@ -129,7 +149,7 @@ bool computeAll(Database &db, const QString &table, const RecordCondition &perio
         const FieldValue name = records->readField(1);
         if (name.isNull())
             continue; // a record without a name belongs to nobody
-        rows.push_back(wageRow(static_cast<int>(rows.size()) + 1, name.toText(), text, readSums(*records, 2), rates));
+        addRow(wages, name.toText(), text, readSums(*records, 2), rates);
     }
     const bool whole = !records->failed();
     db.closeRecordset(records);
@@ -137,7 +157,7 @@ bool computeAll(Database &db, const QString &table, const RecordCondition &perio
 }
 
 bool computeOne(Database &db, const QString &table, const RecordCondition &period, const QString &employee,
-                const WageRates &rates, std::vector<QStringList> &rows)
+                const WageRates &rates, WageTable &wages)
 {
     RecordCondition condition = datePartsOf(period);
     condition.name = employee;
@@ -150,7 +170,7 @@ bool computeOne(Database &db, const QString &table, const RecordCondition &perio
     if (!records)
         return false;
     if (!records->isEof() && records->readField(1).toNumber() > 0)
-        rows.push_back(wageRow(1, employee, periodText(period), readSums(*records, 2), rates));
+        addRow(wages, employee, periodText(period), readSums(*records, 2), rates);
     db.closeRecordset(records);
     return true;
 }
@@ -235,9 +255,10 @@ QString periodText(const RecordCondition &period)
 }
 
 WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
-                       const WageRates &rates)
+                       const WageRates &rates, MoneyRounding rounding)
 {
     WageTable table;
+    table.rounding = rounding;
     if (rates.piecesPerUnit == 0.0) {
         table.outcome = WageOutcome::ZeroPiecesPerUnit;
         return table;
@@ -256,18 +277,21 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
             table.outcome = WageOutcome::NothingToCompute;
             return table;
         }
-        read = any && computeAll(db, quoted, period, rates, table.rows);
+        read = any && computeAll(db, quoted, period, rates, table);
     } else {
-        read = computeOne(db, quoted, period, employee, rates, table.rows);
+        read = computeOne(db, quoted, period, employee, rates, table);
     }
     // A closed month is marked after the period, so that a printed table says its figures are final.
     const auto closed = read ? isClosedPeriod(db, sheetName, period) : std::nullopt;
     if (!closed) {
         table.outcome = WageOutcome::ReadFailed;
         table.rows.clear();
+        table.lines.clear();
     } else if (*closed) {
         for (QStringList &row : table.rows)
             row[periodColumn] += QString::fromUtf16(closedMark);
+        for (WageLine &line : table.lines)
+            line.period += QString::fromUtf16(closedMark);
     }
     return table;
 }
@@ -279,6 +303,40 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table)
     if (!table.rows.empty())
         grid.setRows(1, table.rows);
     widenColumnsToFit(grid, static_cast<int>(table.rows.size()));
+    grid.setFooter(totalsRow(table));
+}
+
+WageTotals totalsOf(const WageTable &table)
+{
+    WageTotals totals;
+    totals.employees = static_cast<int>(table.lines.size());
+    WageFigures &s = totals.sums;
+    for (const WageLine &line : table.lines) {
+        const WageFigures &f = line.figures;
+        s.regular += f.regular;
+        s.overtime += f.overtime;
+        s.pieces += f.pieces;
+        s.absence += f.absence;
+        s.late += f.late;
+        s.leave += f.leave;
+        s.regularPay += f.regularPay;
+        s.overtimePay += f.overtimePay;
+        s.piecePay += f.piecePay;
+        s.deductions += f.deductions;
+        s.total += f.total;
+    }
+    for (double *money : {&s.regularPay, &s.overtimePay, &s.piecePay, &s.deductions, &s.total})
+        *money = roundMoney(*money, table.rounding);
+    return totals;
+}
+
+QStringList totalsRow(const WageTable &table)
+{
+    if (table.lines.empty())
+        return {};
+    const WageTotals totals = totalsOf(table);
+    return figuresRow(QString::fromUtf16(totalsText), QString::number(totals.employees) + QString::fromUtf16(u"人"),
+                      table.lines.front().period, totals.sums);
 }
 
 namespace {
@@ -286,7 +344,7 @@ namespace {
 // Every employee over a whole year or more: long enough to be computed off the window's thread,
 // on a connection of its own. Nothing when the user stopped it.
 std::optional<WageTable> computeInBackground(AppContext &ctx, const RecordCondition &period, const QString &employee,
-                                             const WageRates &rates)
+                                             const WageRates &rates, MoneyRounding rounding)
 {
     WageTable table;
     const QString path = ctx.db.path();
@@ -300,7 +358,7 @@ std::optional<WageTable> computeInBackground(AppContext &ctx, const RecordCondit
             return;
         }
         reader.watchStopFlag(&progress.stopFlag());
-        table = computeWages(reader, sheetName, period, employee, rates);
+        table = computeWages(reader, sheetName, period, employee, rates, rounding);
     });
     if (!finished)
         return std::nullopt;
@@ -314,30 +372,39 @@ bool isLarge(const RecordCondition &period, const QString &employee)
 
 } // namespace
 
-bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates)
+std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition &period, const QString &employee,
+                                          const WageRates &rates, MoneyRounding rounding)
 {
     std::optional<WageTable> computed;
     if (isLarge(period, employee) && ctx.db.isOpen())
-        computed = computeInBackground(ctx, period, employee, rates);
+        computed = computeInBackground(ctx, period, employee, rates, rounding);
     else
-        computed = computeWages(ctx.db, ctx.state.sheetName, period, employee, rates);
+        computed = computeWages(ctx.db, ctx.state.sheetName, period, employee, rates, rounding);
     if (!computed)
-        return false;
-    const WageTable &table = *computed;
-    switch (table.outcome) {
+        return std::nullopt;
+    switch (computed->outcome) {
     case WageOutcome::ZeroPiecesPerUnit:
         ctx.prompter.inform(QString::fromUtf16(zeroPiecesPerUnitText), MessageIcon::Warning);
-        return false;
+        return std::nullopt;
     case WageOutcome::NothingToCompute:
         ctx.prompter.inform(QString::fromUtf16(nothingToComputeText), MessageIcon::None);
-        return false;
+        return std::nullopt;
     case WageOutcome::ReadFailed:
         ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
-        return false;
+        return std::nullopt;
     case WageOutcome::Computed:
         break;
     }
-    showWageTable(ctx.grid, ctx.shell, table);
+    return computed;
+}
+
+bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates,
+                     MoneyRounding rounding)
+{
+    const std::optional<WageTable> table = computeForWindow(ctx, period, employee, rates, rounding);
+    if (!table)
+        return false;
+    showWageTable(ctx.grid, ctx.shell, *table);
     ctx.state.dbClosed = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include "db/RecordQuery.h"
+#include "wages/Money.h"
 
 namespace quorvel {
 
@@ -29,6 +31,8 @@ inline constexpr char16_t closedMark[] = u"（已结账）";
 // The column of the period in a wage row.
 inline constexpr int periodColumn = 2;
 inline constexpr char16_t zeroPiecesPerUnitText[] = u"计件单位不能为0";
+// The first cell of the totals row.
+inline constexpr char16_t totalsText[] = u"合计";
 
 struct WageRates
 {
@@ -76,28 +80,76 @@ enum class WageOutcome {
     ReadFailed,        // the sheet could not be read (to its end): no rows, rather than too few
 };
 
+// One employee's sums over the period and the pay worked out from them.
+struct WageFigures
+{
+    double regular = 0.0;
+    double overtime = 0.0;
+    double pieces = 0.0;
+    double absence = 0.0;
+    double late = 0.0;
+    double leave = 0.0;
+    double regularPay = 0.0;
+    double overtimePay = 0.0;
+    double piecePay = 0.0;
+    double deductions = 0.0;
+    double total = 0.0;
+};
+
+struct WageLine
+{
+    QString name;
+    QString period; // as the table shows it, with closedMark for a closed month
+    WageFigures figures;
+};
+
 struct WageTable
 {
     WageOutcome outcome = WageOutcome::Computed;
     // One row per employee with records in the period, in the grid's 15 columns from column 0
     // (row number) to 14 (total); column 9 is the empty gap.
     std::vector<QStringList> rows;
+    // The same rows as numbers, in the same order.
+    std::vector<WageLine> lines;
+    MoneyRounding rounding = MoneyRounding::None;
 };
 
+// The whole period: every figure summed over the employees.
+struct WageTotals
+{
+    int employees = 0;
+    WageFigures sums;
+};
+
+// Sums of amounts that are rounded are rounded to the same unit again, which only drops the noise
+// of adding binary numbers: the totals add up to the cent like the rows.
+WageTotals totalsOf(const WageTable &table);
+// The totals as a row under the wage table's columns: "合计", "3人", the period, the six sums,
+// the gap and the five amounts. Empty for a table without rows.
+QStringList totalsRow(const WageTable &table);
+
 // Sums each employee's records of the period (year, month and day of the condition) and works
-// out the pay. employee is allEmployees or one name. With allEmployees the rows come in the
+// out the pay, each of the four amounts rounded as asked and the total added from the rounded
+// amounts, so that a row adds up. employee is allEmployees or one name. With allEmployees the rows come in the
 // order of each employee's first record in the sheet; an employee without records in the
 // period gets no row, and a year, month or day that is not a whole number gives no rows. A period
 // in a closed month carries closedMark after it.
 WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
-                       const WageRates &rates);
+                       const WageRates &rates, MoneyRounding rounding = MoneyRounding::None);
 
 // Lays the grid out with the wage columns and shows the rows from row 1 on; rows below stay empty.
+// The totals go below the table as the grid's footer.
 void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table);
+
+// The table of the current sheet, computed off the window's thread when it is long work; or the
+// message why there is none. Nothing when there is none or the user stopped it.
+std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition &period, const QString &employee,
+                                          const WageRates &rates, MoneyRounding rounding);
 
 // "计算": the table of the current sheet in the grid, which then is a free table; or the message
 // why there is none, with the grid left as it was. True when the table is shown.
-bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates);
+bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates,
+                     MoneyRounding rounding = MoneyRounding::None);
 
 } // namespace wages
 } // namespace quorvel

@@ -12,7 +12,10 @@
 #include "common/DateChoices.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "context/Prompter.h"
 #include "db/RecordQuery.h"
+#include "wages/Money.h"
+#include "wages/PayslipPreviewWindow.h"
 
 namespace quorvel {
 
@@ -94,19 +97,34 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     label(row, QStringLiteral("标签4_元"), QStringLiteral("元"));
     row->addStretch();
 
+    row = newRow();
+    label(row, QStringLiteral("标签9"), QStringLiteral("金额取整："));
+    m_rounding = new QComboBox(this);
+    m_rounding->setObjectName(QStringLiteral("组合框_取整"));
+    for (const wages::MoneyRounding choice : wages::allRoundings)
+        m_rounding->addItem(wages::roundingName(choice), static_cast<int>(choice));
+    m_rounding->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(m_rounding);
+    row->addStretch();
+
     rows->addSpacing(12);
     row = newRow();
     auto *computeButton = new QPushButton(QStringLiteral("计算"), this);
     computeButton->setObjectName(QStringLiteral("按钮1"));
     computeButton->setDefault(true);
+    auto *payslipButton = new QPushButton(QStringLiteral("打印工资条"), this);
+    payslipButton->setObjectName(QStringLiteral("按钮3"));
     auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("按钮2"));
     row->addStretch();
     row->addWidget(computeButton);
     row->addSpacing(24);
+    row->addWidget(payslipButton);
+    row->addSpacing(24);
     row->addWidget(closeButton);
     row->addStretch();
     connect(computeButton, &QPushButton::clicked, this, &WageWindow::compute);
+    connect(payslipButton, &QPushButton::clicked, this, &WageWindow::printPayslips);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     layout()->setSizeConstraint(QLayout::SetMinimumSize);
 
@@ -117,6 +135,7 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     m_piecesPerUnit->setText(rates.piecesPerUnit);
     m_late->setText(rates.late);
     m_absence->setText(rates.absence);
+    m_rounding->setCurrentIndex(m_rounding->findData(static_cast<int>(wages::readRounding(m_ini))));
 
     const auto [year, month] = wages::defaultPeriod(clock::today());
     m_year->setCurrentText(year);
@@ -128,6 +147,7 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
 WageWindow::~WageWindow()
 {
     wages::saveRates(m_ini, rateTexts());
+    wages::saveRounding(m_ini, rounding());
 }
 
 wages::RateTexts WageWindow::rateTexts() const
@@ -142,11 +162,36 @@ wages::RateTexts WageWindow::rateTexts() const
     return texts;
 }
 
+RecordCondition WageWindow::period() const
+{
+    return wages::periodCondition(m_year->currentText(), m_month->currentText(), m_day->currentText());
+}
+
+wages::MoneyRounding WageWindow::rounding() const
+{
+    return static_cast<wages::MoneyRounding>(m_rounding->currentData().toInt());
+}
+
 void WageWindow::compute()
 {
-    const RecordCondition period =
-        wages::periodCondition(m_year->currentText(), m_month->currentText(), m_day->currentText());
-    wages::computeIntoGrid(m_ctx, period, m_employee->currentText(), wages::toRates(rateTexts()));
+    wages::computeIntoGrid(m_ctx, period(), m_employee->currentText(), wages::toRates(rateTexts()), rounding());
+}
+
+void WageWindow::printPayslips()
+{
+    const wages::WageRates rates = wages::toRates(rateTexts());
+    std::optional<wages::WageTable> table =
+        wages::computeForWindow(m_ctx, period(), m_employee->currentText(), rates, rounding());
+    if (!table)
+        return;
+    if (table->lines.empty()) {
+        m_ctx.prompter.inform(QString::fromUtf16(wages::nothingToComputeText), MessageIcon::None);
+        return;
+    }
+    // One preview at a time: the slips of the latest figures.
+    delete m_payslipWindow;
+    m_payslipWindow = new PayslipPreviewWindow(std::move(*table), rates, m_ctx.prompter, this);
+    m_payslipWindow->show();
 }
 
 } // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <QPointer>
+
 #include "config/IniFile.h"
 #include "wages/WageComputation.h"
 
@@ -12,8 +14,9 @@ namespace quorvel {
 
 struct AppContext;
 
-// "计算工资": six rates and a period in, the wage table of the current sheet into the main grid.
-// The rates are saved when the window goes away.
+// "计算工资": six rates, a period and the rounding of money in, the wage table of the current sheet
+// into the main grid, or its payslips into a preview. The rates and the rounding are saved when the
+// window goes away.
 class WageWindow : public QDialog
 {
     Q_OBJECT
@@ -22,9 +25,15 @@ public:
     WageWindow(AppContext &ctx, QWidget *parent);
     ~WageWindow() override;
 
+    // The window of the payslips last shown, while it is open.
+    QDialog *payslipWindow() const { return m_payslipWindow; }
+
 private:
     void compute();
+    void printPayslips();
     wages::RateTexts rateTexts() const;
+    RecordCondition period() const;
+    wages::MoneyRounding rounding() const;
 
     AppContext &m_ctx;
     // Kept apart from the context, which the main window may already have let go when its
@@ -40,6 +49,8 @@ private:
     QLineEdit *m_piece;
     QLineEdit *m_absence;
     QLineEdit *m_late;
+    QComboBox *m_rounding;
+    QPointer<QDialog> m_payslipWindow;
 };
 
 } // namespace quorvel

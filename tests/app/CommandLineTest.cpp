@@ -168,6 +168,60 @@ TEST_F(CommandLine, WagesPrintsTheTableTheGridShows)
     EXPECT_EQ(readAll(ws.state.iniPath), iniBefore);
 }
 
+// --rounding rounds the table; without it, the window's choice in kqbpz.ini holds.
+TEST_F(CommandLine, WagesRoundsTheAmountsAsAskedOrAsTheWindowKeepsIt)
+{
+    ASSERT_TRUE(m_ok);
+    const IniFile ini(ws.state.iniPath);
+    config::write(ini, config::regularRate, QStringLiteral("10.0125")); // 甲: 16 hours, 160.2
+    config::write(ini, config::overtimeRate, QStringLiteral("15.05"));  // 甲: 1.5 hours, 22.575
+    const auto run = [this](const QStringList &more) {
+        return runQuorvel(QStringList{QStringLiteral("wages"), QStringLiteral("--db"), file(),
+                                      QStringLiteral("--sheet"), QStringLiteral("十月"), QStringLiteral("--month"),
+                                      QStringLiteral("10"), QStringLiteral("--employee"), QStringLiteral("甲"),
+                                      QStringLiteral("--data-dir"), ws.dir.path(), QStringLiteral("--password-stdin")} +
+                              more,
+                          "pw\n");
+    };
+    const Outcome unrounded = run({});
+    EXPECT_EQ(unrounded.exitCode, 0) << unrounded.err.toStdString();
+    EXPECT_TRUE(unrounded.out.endsWith(QStringLiteral(",160.2,22.575,0,0,182.775\r\n"))) << unrounded.out.toStdString();
+    const Outcome fen = run({QStringLiteral("--rounding"), QStringLiteral("fen")});
+    EXPECT_TRUE(fen.out.endsWith(QStringLiteral(",160.2,22.58,0,0,182.78\r\n"))) << fen.out.toStdString();
+
+    config::write(ini, config::moneyRounding, QStringLiteral("元"));
+    const Outcome kept = run({});
+    EXPECT_TRUE(kept.out.endsWith(QStringLiteral(",160,23,0,0,183\r\n"))) << kept.out.toStdString();
+    const Outcome none = run({QStringLiteral("--rounding"), QStringLiteral("none")});
+    EXPECT_EQ(none.out, unrounded.out);
+}
+
+TEST_F(CommandLine, PayslipsWritesOneSlipPerWorkerIntoAPdf)
+{
+    ASSERT_TRUE(m_ok);
+    const QString pdf = ws.path(QStringLiteral("十月工资条.pdf"));
+    const Outcome run =
+        runQuorvel({QStringLiteral("payslips"), QStringLiteral("--db"), file(), QStringLiteral("--sheet"),
+                    QStringLiteral("十月"), QStringLiteral("--year"), QStringLiteral("2012"), QStringLiteral("--month"),
+                    QStringLiteral("10"), QStringLiteral("--rates"), QStringLiteral("zhenban=10.0125,jiaban=15.05"),
+                    QStringLiteral("--rounding"), QStringLiteral("fen"), QStringLiteral("--output"), pdf,
+                    QStringLiteral("--data-dir"), ws.dir.path(), QStringLiteral("--password-stdin")},
+                   "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QString());
+    const auto pages = pdfPages(pdf);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1);
+    const QString text = pages->at(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("实发工资：182.78 元"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("壹佰捌拾贰元柒角捌分")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Smith, \"J\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("实发工资：75.09 元"))); // 7.5 hours at 10.0125 = 75.09375
+    EXPECT_FALSE(text.contains(QStringLiteral("乙")));                // September only
+    EXPECT_TRUE(text.contains(QStringLiteral("合计：2人")));
+}
+
 // A sheet of `count` records with every kind of field: texts that need quoting, NULLs, fractions
 // in the double and the single-precision columns.
 bool makeVariedBook(const QString &path, const QString &sheetName, int count)
@@ -412,6 +466,26 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("--rates"), QStringLiteral("jijiandanwei=0")},
                   "pw",
                   QStringLiteral("计件单位不能为0")},
+        ErrorCase{"unknownRounding",
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--rounding"), QStringLiteral("cent")},
+                  "pw",
+                  QStringLiteral("--rounding")},
+        ErrorCase{"payslipsWithoutOutput",
+                  {QStringLiteral("payslips"), QStringLiteral("--sheet"), QStringLiteral("十月")},
+                  "pw",
+                  QStringLiteral("--output")},
+        ErrorCase{"payslipsForNobody",
+                  {QStringLiteral("payslips"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--year"), QStringLiteral("1999"), QStringLiteral("--output"),
+                   QStringLiteral("/dev/null/slips.pdf")},
+                  "pw",
+                  QStringLiteral("no employee has records")},
+        ErrorCase{"payslipsThatCannotBeWritten",
+                  {QStringLiteral("payslips"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--output"), QStringLiteral("/dev/null/slips.pdf")},
+                  "pw",
+                  QStringLiteral("no payslips written to /dev/null/slips.pdf")},
         ErrorCase{"noDatabase", {QStringLiteral("sheets"), QStringLiteral("--no-db")}, "pw", QStringLiteral("--db")},
         ErrorCase{"backupWithoutFolder", {QStringLiteral("backup")}, "pw", QStringLiteral("--to DIR")},
         ErrorCase{"backupWrongPassword",

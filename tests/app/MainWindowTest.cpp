@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -135,6 +136,26 @@ TEST(MainWindow, TheTitleEditorIsSwitchedOffAndTheTitlesComeBack)
     EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(editTitles->isChecked());
     EXPECT_EQ(grid.getCell(0, 4), QStringLiteral("加班工时"));
+}
+
+// The wage table's totals show as a line below the grid, and go with the table.
+TEST(MainWindow, ShowsTheFooterOfTheGridBelowIt)
+{
+    Window w;
+    GridModel &grid = w.window.context().grid;
+    recordview::setRecordColumns(grid, w.window.context().shell, true);
+    w.window.show();
+    QLabel *line = w.window.footerLabel();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+
+    grid.setFooter({QStringLiteral("合计"), QStringLiteral("2人"), QString(), QStringLiteral("15.5")});
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("合计：2人，正班工时 15.5"));
+    EXPECT_GE(line->geometry().top(), w.window.grid()->geometry().bottom());
+
+    grid.resetGrid();
+    EXPECT_FALSE(line->isVisible());
 }
 
 // A window still shown when it is destroyed (as after --exit-after-startup) closes its grids

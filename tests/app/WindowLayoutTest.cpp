@@ -46,6 +46,7 @@
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
+#include "wages/PayslipPreviewWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/AppearanceWindow.h"
 #include "workbench/CellPropertiesWindow.h"
@@ -159,6 +160,19 @@ protected:
     Workspace ws;
 };
 
+// Two workers' figures, for the window of their payslips.
+wages::WageTable samplePayslips()
+{
+    wages::WageTable table;
+    wages::WageFigures figures;
+    figures.regular = 176;
+    figures.regularPay = 1345.13;
+    figures.total = 1345.13;
+    table.lines.push_back({QStringLiteral("欧阳明月"), QStringLiteral("2026年11月"), figures});
+    table.lines.push_back({QStringLiteral("张三"), QStringLiteral("2026年11月"), figures});
+    return table;
+}
+
 TEST_F(WindowLayout, DialogsShowEveryTextWhole)
 {
     const IniFile ini = ws.ctx.ini();
@@ -189,6 +203,7 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"AboutWindow (installed)", [&] { return new AboutWindow(help::aboutTexts(true), nullptr); }},
         {"InstructionsWindow", [&] { return new InstructionsWindow(nullptr); }},
         {"PrintPreviewWindow", [&] { return new PrintPreviewWindow(ws.grid, printer, nullptr); }},
+        {"PayslipPreviewWindow", [&] { return new PayslipPreviewWindow(samplePayslips(), {}, ws.prompter, nullptr); }},
         {"PasswordChangeWindow", [&] { return new PasswordChangeWindow(ws.ctx, nullptr); }},
         {"WorkDialog",
          [&] {

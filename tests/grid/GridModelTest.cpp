@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -434,5 +435,49 @@ TEST(GridModelTest, TakeRowsMovesTheTextsBelowTheTitles)
         EXPECT_EQ(grid.getCell(3, 1), QStringLiteral("丙"));
         EXPECT_EQ(grid.getCell(4, 1), QString()) << gridRows; // rows beyond the read ones are emptied
         EXPECT_EQ(read.rowCount(), 1);
+    }
+}
+
+// The totals below a table belong to it: edits keep them, whatever replaces the table takes them.
+TEST(GridModelTest, FooterGoesWithTheTableItWasSetFor)
+{
+    const QStringList totals{QStringLiteral("合计"), QStringLiteral("2人"), QString(), QStringLiteral("15.5")};
+    struct Replacement
+    {
+        const char *name;
+        std::function<void(GridModel &)> replace;
+        QStringList footerAfter;
+    };
+    const std::vector<Replacement> cases{
+        {"cell edit keeps it", [](GridModel &g) { g.setCell(1, 1, QStringLiteral("x")); }, totals},
+        {"more rows keep it", [](GridModel &g) { g.setRowCount(10); }, totals},
+        {"reset", [](GridModel &g) { g.resetGrid(); }, {}},
+        {"rows taken from a load",
+         [](GridModel &g) {
+             GridModel read;
+             read.setColumnCount(g.columnCount());
+             read.setRows(1, {{QStringLiteral("1")}});
+             g.takeRows(read, 1);
+         },
+         {}},
+        {"table without footer", [](GridModel &g) { g.assignTable(GridModel()); }, {}},
+        {"table with its own footer",
+         [](GridModel &g) {
+             GridModel other;
+             other.setFooter({QStringLiteral("合计"), QStringLiteral("9人")});
+             g.assignTable(other);
+         },
+         {QStringLiteral("合计"), QStringLiteral("9人")}},
+    };
+    for (const Replacement &c : cases) {
+        GridModel grid;
+        fill(grid, 4, 5);
+        EXPECT_TRUE(grid.footer().isEmpty());
+        QSignalSpy changed(&grid, &GridModel::footerChanged);
+        grid.setFooter(totals);
+        EXPECT_EQ(grid.footer(), totals);
+        c.replace(grid);
+        EXPECT_EQ(grid.footer(), c.footerAfter) << c.name;
+        EXPECT_EQ(changed.count(), c.footerAfter == totals ? 1 : 2) << c.name;
     }
 }

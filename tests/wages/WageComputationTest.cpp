@@ -7,7 +7,9 @@
 #include "TestSupport.h"
 #include "WageRecords.h"
 #include "Workspace.h"
+#include "common/Numbers.h"
 #include "context/Prompter.h"
+#include "grid/GridModel.h"
 #include "wages/WageComputation.h"
 
 using namespace quorvel;
@@ -314,6 +316,85 @@ TEST(WageComputation, RefusalsSayWhyAndLeaveTheGridAsItWas)
     EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("kept"));
     EXPECT_EQ(ws.grid.columnCount(), 9);
     EXPECT_FALSE(ws.state.dbClosed);
+}
+
+struct RoundedCase
+{
+    wages::MoneyRounding rounding;
+    QStringList rows;
+    QString footer;
+};
+
+// Each amount is rounded, and the total is added from the rounded amounts: a row adds up to the
+// cent, and so do the totals under the table.
+TEST(WageComputation, RoundedAmountsAddUpInEveryRowAndInTheTotals)
+{
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    WageRecord late = record(u"甲", 10, 2, 7.5);
+    late.pieces = 30;
+    late.late = 7.5;
+    WageRecord absent = record(u"乙", 10, 1, 4);
+    absent.absence = 1;
+    absent.late = 2.5;
+    ASSERT_TRUE(makeWageDatabase(file, sheetName, QStringLiteral("pw"), {record(u"甲", 10, 1, 8), late, absent}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+    const auto period = wages::periodCondition(QStringLiteral("2012"), QStringLiteral("10"), {});
+    const wages::WageRates perHour = wages::toRates(rates(u"10.35", u"0", u"4", u"1.5", u"50", u"0.03"));
+    const QString head = QStringLiteral("1|甲|2012年10月|15.5|0|30|0|7.5|0||");
+    const QString second = QStringLiteral("2|乙|2012年10月|4|0|0|1|2.5|0||");
+    const QString sums = QStringLiteral("合计|2人|2012年10月|19.5|0|30|1|10|0||");
+
+    const RoundedCase cases[] = {
+        {wages::MoneyRounding::None,
+         {head + QStringLiteral("160.425|0|11.25|0.225|171.45"), second + QStringLiteral("41.4|0|0|50.075|-8.675")},
+         sums + QStringLiteral("201.825|0|11.25|50.3|162.775")},
+        {wages::MoneyRounding::Fen,
+         {head + QStringLiteral("160.43|0|11.25|0.23|171.45"), second + QStringLiteral("41.4|0|0|50.08|-8.68")},
+         sums + QStringLiteral("201.83|0|11.25|50.31|162.77")},
+        {wages::MoneyRounding::Jiao,
+         {head + QStringLiteral("160.4|0|11.3|0.2|171.5"), second + QStringLiteral("41.4|0|0|50.1|-8.7")},
+         sums + QStringLiteral("201.8|0|11.3|50.3|162.8")},
+        {wages::MoneyRounding::Yuan,
+         {head + QStringLiteral("160|0|11|0|171"), second + QStringLiteral("41|0|0|50|-9")},
+         sums + QStringLiteral("201|0|11|50|162")},
+    };
+    for (const RoundedCase &c : cases) {
+        const QString name = wages::roundingName(c.rounding);
+        const wages::WageTable table = wages::computeWages(ws.db, sheetName, period, everyone, perHour, c.rounding);
+        QStringList rows;
+        for (const QStringList &row : table.rows)
+            rows << row.join(QLatin1Char('|'));
+        EXPECT_EQ(rows, c.rows) << name.toStdString();
+        ASSERT_EQ(table.lines.size(), 2u);
+        EXPECT_EQ(table.lines[1].name, QStringLiteral("乙"));
+        EXPECT_EQ(numbers::formatDouble(table.lines[1].figures.total), table.rows[1].value(14));
+
+        GridModel grid;
+        PlainShell shell;
+        wages::showWageTable(grid, shell, table);
+        EXPECT_EQ(grid.footer().join(QLatin1Char('|')), c.footer) << name.toStdString();
+        // The rows of the grid stay those of the table.
+        EXPECT_EQ(grid.getCell(3, 1), QString());
+    }
+}
+
+TEST(WageComputation, TotalsLineNamesEachSumByItsColumn)
+{
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    ASSERT_TRUE(makeWageDatabase(file, sheetName, QStringLiteral("pw"), {record(u"甲", 10, 1, 8), pieces(30)}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+    ws.state.sheetName = sheetName;
+    ASSERT_TRUE(wages::computeIntoGrid(ws.ctx, {}, everyone, wages::toRates(rates(u"10", u"0", u"4", u"1.5"))));
+    EXPECT_EQ(footerLine(ws.grid),
+              QStringLiteral("合计：1人，正班工时 8，加班工时 0，件数 30，旷工天数 0，迟到分钟 0，请假天数 0，"
+                             "正班工资(元) 80，加班工资(元) 0，计件工资(元) 11.25，扣除工资(元) 0，总工资(元) 91.25"));
+
+    // Nothing to total: no footer.
+    ASSERT_TRUE(wages::computeIntoGrid(ws.ctx, {}, QStringLiteral("丁"), {}));
+    EXPECT_TRUE(ws.grid.footer().isEmpty());
+    EXPECT_EQ(footerLine(ws.grid), QString());
 }
 
 TEST(WageComputation, DefaultPeriodIsLastMonthButJanuaryOfThisYear)

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include "TestSupport.h"
 #include "WageRecords.h"
 #include "Workspace.h"
 #include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "wages/PayslipPreviewWindow.h"
 #include "wages/WageWindow.h"
 
 using namespace quorvel;
@@ -103,6 +106,58 @@ TEST(WageWindow, ComputesLastMonthIntoTheGridAndSavesTheRatesWhenClosed)
     EXPECT_LT(places[2], places[3]);
     EXPECT_LT(places[3], places[4]);
     EXPECT_LT(places[4], places[5]);
+}
+
+// 金额取整 rounds the table the window computes and the slips it prints, and is kept for the next time.
+TEST(WageWindow, RoundsToTheChosenUnitAndPrintsPayslips)
+{
+    const FixedClock march(QDate(2013, 3, 12));
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    std::vector<WageRecord> records;
+    for (const char16_t *name : {u"甲", u"乙", u"丙", u"丁"})
+        records.push_back(february(name, 1, 8.5, 0));
+    ASSERT_TRUE(makeWageDatabase(file, QStringLiteral("表"), QStringLiteral("pw"), records));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("表");
+    const IniFile ini(ws.state.iniPath);
+    config::write(ini, config::regularRate, QStringLiteral("15.825")); // 8.5 hours: 134.5125
+    config::write(ini, config::moneyRounding, QStringLiteral("角"));
+
+    QPointer<WageWindow> window = new WageWindow(ws.ctx, nullptr);
+    window->show();
+    auto *rounding = window->findChild<QComboBox *>(QStringLiteral("组合框_取整"));
+    ASSERT_NE(rounding, nullptr);
+    EXPECT_EQ(rounding->currentText(), QStringLiteral("角"));
+    rounding->setCurrentText(QStringLiteral("分"));
+
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+    EXPECT_EQ(ws.grid.getCell(1, 10), QStringLiteral("134.51"));
+    EXPECT_EQ(ws.grid.getCell(1, 14), QStringLiteral("134.51"));
+    EXPECT_EQ(ws.grid.footer().value(0), QStringLiteral("合计"));
+    EXPECT_EQ(ws.grid.footer().value(1), QStringLiteral("4人"));
+    EXPECT_EQ(ws.grid.footer().value(14), QStringLiteral("538.04"));
+
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("按钮3")), Qt::LeftButton);
+    auto *slips = qobject_cast<PayslipPreviewWindow *>(window->payslipWindow());
+    ASSERT_NE(slips, nullptr);
+    EXPECT_EQ(slips->windowTitle(), QStringLiteral("打印工资条"));
+    EXPECT_EQ(slips->pageCount(), 2); // three slips to a page
+
+    const QString pdf = ws.path(QStringLiteral("工资条.pdf"));
+    ws.prompter.files.push_back(pdf);
+    slips->findChild<QAction *>(QStringLiteral("保存为PDF"))->trigger();
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("工资条已保存")});
+    const auto pages = pdfPages(pdf);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->size(), 2);
+    EXPECT_TRUE(pages->value(1).contains(QStringLiteral("姓名：丁")));
+    EXPECT_TRUE(pages->value(1).contains(QStringLiteral("实发工资：134.51 元")));
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(config::read(ini, config::moneyRounding), QStringLiteral("分"));
 }
 
 } // namespace

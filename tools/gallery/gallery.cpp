@@ -43,6 +43,7 @@
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
+#include "wages/PayslipPreviewWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/AppearanceWindow.h"
 #include "workbench/CellPropertiesWindow.h"
@@ -156,6 +157,15 @@ int main(int argc, char **argv)
         {"about-installed", [&] { return new AboutWindow(help::aboutTexts(true), &window); }},
         {"instructions", [&] { return new InstructionsWindow(&window); }},
         {"print-preview", [&] { return new PrintPreviewWindow(ctx.grid, printer, &window); }},
+        {"payslips",
+         [&] {
+             wages::WageRates rates;
+             rates.regularRate = 10;
+             return new PayslipPreviewWindow(wages::computeWages(ctx.db, ctx.state.sheetName, {},
+                                                                 QString::fromUtf16(wages::allEmployees), rates,
+                                                                 wages::MoneyRounding::Fen),
+                                             rates, ctx.prompter, &window);
+         }},
         {"update",
          [&] {
              return new UpdateWindow(
