@@ -212,6 +212,8 @@ void GridModel::setRowCount(int rows)
     rows = std::max(rows, 1);
     if (rows == rowCount())
         return;
+    if (rows < rowCount())
+        dropFooter();
     Q_EMIT aboutToReset();
     m_rows.resize(static_cast<size_t>(rows));
     m_rows.shrink_to_fit();
@@ -284,6 +286,8 @@ void GridModel::setCell(int row, int column, const QString &text)
 {
     if (!isInside(row, column))
         return;
+    if (row >= m_headerRows)
+        dropFooter();
     QString &packed = m_rows[static_cast<size_t>(row)];
     std::vector<QStringView> cells = unpackRow(packed);
     if (cells.size() <= static_cast<size_t>(column))
@@ -297,6 +301,7 @@ void GridModel::setRows(int firstRow, const std::vector<QStringList> &rows)
 {
     if (firstRow < 0 || rows.empty())
         return;
+    dropFooter();
     Q_EMIT aboutToReset();
     packRows(m_rows, firstRow, rows, columnCount());
     Q_EMIT wasReset();
@@ -326,6 +331,7 @@ void GridModel::setPackedRows(int firstRow, std::vector<QString> &rows)
 {
     if (firstRow < 0 || rows.empty())
         return;
+    dropFooter();
     Q_EMIT aboutToReset();
     const size_t needed = static_cast<size_t>(firstRow) + rows.size();
     if (needed > m_rows.size())
@@ -339,6 +345,7 @@ void GridModel::setRowViews(int firstRow, const std::vector<std::vector<QStringV
 {
     if (firstRow < 0 || rows.empty())
         return;
+    dropFooter();
     Q_EMIT aboutToReset();
     packRows(m_rows, firstRow, rows, columnCount());
     Q_EMIT wasReset();
@@ -393,6 +400,7 @@ void GridModel::setRowHeight(int pixels)
 
 void GridModel::insertRow(const QString &text, std::optional<int> beforeRow)
 {
+    dropFooter();
     int position = rowCount();
     if (beforeRow && *beforeRow >= m_headerRows && *beforeRow < rowCount())
         position = *beforeRow;
@@ -417,6 +425,7 @@ void GridModel::insertRow(const QString &text, std::optional<int> beforeRow)
 
 void GridModel::insertColumn(const QString &title, std::optional<int> beforeColumn)
 {
+    dropFooter();
     int position = columnCount();
     if (beforeColumn && *beforeColumn >= m_headerColumns && *beforeColumn < columnCount())
         position = *beforeColumn;
@@ -467,6 +476,7 @@ void GridModel::deleteRow(int row)
 {
     if (row < 0 || row >= rowCount() || rowCount() == 1)
         return;
+    dropFooter();
     Q_EMIT aboutToReset();
     m_rows.erase(m_rows.begin() + row);
     const int rows = rowCount();
@@ -490,6 +500,7 @@ void GridModel::deleteColumn(int column)
 {
     if (column < 0 || column >= columnCount() || columnCount() == 1)
         return;
+    dropFooter();
     Q_EMIT aboutToReset();
     const int columns = columnCount() - 1;
     for (QString &packed : m_rows) {
@@ -534,6 +545,7 @@ void GridModel::clearCells(const CellRange &range)
     const auto r = clippedRange(range);
     if (!r)
         return;
+    dropFooter();
     for (int row = r->startRow; row <= r->endRow; ++row) {
         QString &packed = m_rows[static_cast<size_t>(row)];
         if (packed.isEmpty())
@@ -555,6 +567,12 @@ void GridModel::resetGrid()
     m_merges.clear();
     Q_EMIT wasReset();
     setFooter({});
+}
+
+void GridModel::dropFooter()
+{
+    if (!m_footer.isEmpty())
+        setFooter({});
 }
 
 void GridModel::setFooter(QStringList cells)

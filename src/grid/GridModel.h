@@ -138,7 +138,8 @@ public:
 
     // One row of cells shown below the table, not one of its rows (the wage table's totals);
     // empty when there is none. Whatever replaces the grid's table (resetGrid, takeRows, a table
-    // without one taken over by assignTable) takes it away.
+    // without one taken over by assignTable) takes it away, and so does any change to the cells
+    // below the header row or to the rows and columns: totals of other numbers would be wrong.
     void setFooter(QStringList cells);
     const QStringList &footer() const { return m_footer; }
 
@@ -219,6 +220,8 @@ private:
     bool isHeaderCell(int row, int column) const;
     template <typename Change> void changeFormats(const CellRange &range, Change change);
     void keepFocusAndSelectionInside();
+    // Any change to the table's body takes the footer away.
+    void dropFooter();
 
     // One string per row: each cell as its length (one or two characters) and its text;
     // trailing empty cells are left out, so an empty row costs nothing.

@@ -438,7 +438,8 @@ TEST(GridModelTest, TakeRowsMovesTheTextsBelowTheTitles)
     }
 }
 
-// The totals below a table belong to it: edits keep them, whatever replaces the table takes them.
+// The totals below a table belong to it: a change to the numbers they sum, or whatever replaces
+// the table, takes them; titles and empty rows added below do not.
 TEST(GridModelTest, FooterGoesWithTheTableItWasSetFor)
 {
     const QStringList totals{QStringLiteral("合计"), QStringLiteral("2人"), QString(), QStringLiteral("15.5")};
@@ -449,8 +450,17 @@ TEST(GridModelTest, FooterGoesWithTheTableItWasSetFor)
         QStringList footerAfter;
     };
     const std::vector<Replacement> cases{
-        {"cell edit keeps it", [](GridModel &g) { g.setCell(1, 1, QStringLiteral("x")); }, totals},
+        {"title edit keeps it", [](GridModel &g) { g.setCell(0, 1, QStringLiteral("x")); }, totals},
         {"more rows keep it", [](GridModel &g) { g.setRowCount(10); }, totals},
+        {"cell edit", [](GridModel &g) { g.setCell(1, 1, QStringLiteral("x")); }, {}},
+        {"fewer rows", [](GridModel &g) { g.setRowCount(2); }, {}},
+        {"cleared cells",
+         [](GridModel &g) {
+             g.clearCells({1, 1, 1, 1});
+         },
+         {}},
+        {"deleted row", [](GridModel &g) { g.deleteRow(1); }, {}},
+        {"inserted column", [](GridModel &g) { g.insertColumn(QStringLiteral("新")); }, {}},
         {"reset", [](GridModel &g) { g.resetGrid(); }, {}},
         {"rows taken from a load",
          [](GridModel &g) {
