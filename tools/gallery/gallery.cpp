@@ -231,6 +231,15 @@ int main(int argc, char **argv)
     static_cast<void>(boxes.chooseFile(FileDialogKind::Open, QStringLiteral("打开考勤数据库"),
                                        QStringLiteral("考勤数据库(*.mdb)"), QStringLiteral("mdb")));
 
+    // The wage table of the sample book with its totals line below the grid.
+    wages::WageRates rates;
+    rates.regularRate = 12.5;
+    rates.overtimeRate = 18.75;
+    if (wages::computeIntoGrid(ctx, {}, QString::fromUtf16(wages::allEmployees), rates))
+        ok = save(&window, out, QStringLiteral("main-window-wages")) && ok;
+    else
+        ok = false;
+
     for (int skin = 1; skin <= skins::skinCount; ++skin) {
         skins::applySkin(skin);
         ok = save(&window, out, QStringLiteral("skin-%1").arg(skin, 2, 10, QLatin1Char('0'))) && ok;
