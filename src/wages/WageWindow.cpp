@@ -12,7 +12,10 @@
 #include "common/DateChoices.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "context/Prompter.h"
 #include "db/RecordQuery.h"
+#include "wages/WageChart.h"
+#include "wages/WageChartWindow.h"
 
 namespace quorvel {
 
@@ -99,14 +102,19 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     auto *computeButton = new QPushButton(QStringLiteral("计算"), this);
     computeButton->setObjectName(QStringLiteral("按钮1"));
     computeButton->setDefault(true);
+    auto *chartButton = new QPushButton(QStringLiteral("工资图表"), this);
+    chartButton->setObjectName(QStringLiteral("按钮_图表"));
     auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("按钮2"));
     row->addStretch();
     row->addWidget(computeButton);
     row->addSpacing(24);
+    row->addWidget(chartButton);
+    row->addSpacing(24);
     row->addWidget(closeButton);
     row->addStretch();
     connect(computeButton, &QPushButton::clicked, this, &WageWindow::compute);
+    connect(chartButton, &QPushButton::clicked, this, &WageWindow::showChart);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     layout()->setSizeConstraint(QLayout::SetMinimumSize);
 
@@ -142,11 +150,19 @@ wages::RateTexts WageWindow::rateTexts() const
     return texts;
 }
 
-void WageWindow::compute()
+bool WageWindow::compute()
 {
     const RecordCondition period =
         wages::periodCondition(m_year->currentText(), m_month->currentText(), m_day->currentText());
-    wages::computeIntoGrid(m_ctx, period, m_employee->currentText(), wages::toRates(rateTexts()));
+    return wages::computeIntoGrid(m_ctx, period, m_employee->currentText(), wages::toRates(rateTexts()));
+}
+
+void WageWindow::showChart()
+{
+    if (!compute())
+        return;
+    auto *chart = new WageChartWindow(wages::chartOf(m_ctx.grid), m_ctx.prompter, parentWidget());
+    chart->show();
 }
 
 } // namespace quorvel

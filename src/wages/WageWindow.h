@@ -23,7 +23,10 @@ public:
     ~WageWindow() override;
 
 private:
-    void compute();
+    // "计算"; true when the table is in the grid.
+    bool compute();
+    // "工资图表": computes, then shows the table's chart in a window of its own.
+    void showChart();
     wages::RateTexts rateTexts() const;
 
     AppContext &m_ctx;

@@ -64,6 +64,7 @@ void openTable(AppContext &ctx)
     ctx.grid.setHeaderBackColour(headerBack);
     ctx.grid.setGridLineWidth(lineWidth);
     ctx.state.dbClosed = true;
+    ctx.state.printHints = {};
 }
 
 } // namespace quorvel::workbench
