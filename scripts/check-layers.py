@@ -27,7 +27,7 @@ LAYERS = [
 # Files whose names end like this use widgets and go into quorvel_ui (see src/CMakeLists.txt).
 UI_FILE = re.compile(r"(Window|Dialog|View|Widget)\.(h|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-WIDGET_MODULES = ("QtWidgets", "QtPrintSupport", "QtOpenGLWidgets")
+WIDGET_MODULES = ("QtWidgets", "QtPrintSupport", "QtOpenGLWidgets", "QtCharts")
 CORE_MODULES = ("QtCore", "QtGui", "QtNetwork")
 
 

@@ -7,10 +7,11 @@ set -euo pipefail
 # translations; the icons drawn from their SVG; the tests (PDF text, the keyring, the update
 # server, the layer check, a real X server for the start-up smoke test, the validators of the
 # installed menu entry and metainfo); the format check. With --tidy also clang-tidy.
+# (Debian's qt6-charts-dev does not name libqt6opengl6-dev, which its CMake files need.)
 packages=(
   cmake g++ make pkg-config git
   zlib1g-dev qt6-base-dev libboost-regex-dev libminizip-dev
-  libsodium-dev qtkeychain-qt6-dev libsecret-1-0
+  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
   fonts-wqy-microhei qt6-translations-l10n
   librsvg2-bin
   libgtest-dev poppler-utils gnome-keyring dbus python3 xvfb xauth desktop-file-utils appstream

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -118,6 +119,57 @@ QByteArray readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+namespace {
+
+QString zipEntry(const QString &zip, const QString &entry)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+         zip, entry});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+} // namespace
+
+XlsxContent readXlsx(const QString &path)
+{
+    XlsxContent content;
+    content.sheetXml = zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    content.stylesXml = zipEntry(path, QStringLiteral("xl/styles.xml"));
+    const QString sharedXml = zipEntry(path, QStringLiteral("xl/sharedStrings.xml"));
+    QStringList shared;
+    static const QRegularExpression item(QStringLiteral("<si><t[^>]*>([^<]*)</t></si>"));
+    for (auto it = item.globalMatch(sharedXml); it.hasNext();) {
+        QString text = it.next().captured(1);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        shared << text;
+    }
+    static const QRegularExpression cell(
+        QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"([^>]*?)(?:/>|>(?:<v>([^<]*)</v>)?</c>)"));
+    for (auto it = cell.globalMatch(content.sheetXml); it.hasNext();) {
+        const auto m = it.next();
+        const QString value = m.captured(3);
+        if (value.isEmpty())
+            content.cells[m.captured(1)] = QString();
+        else if (m.captured(2).contains(QStringLiteral("t=\"s\"")))
+            content.cells[m.captured(1)] = QStringLiteral("s:") + shared.value(value.toInt());
+        else
+            content.cells[m.captured(1)] = QStringLiteral("n:") + value;
+    }
+    static const QRegularExpression merge(QStringLiteral("<mergeCell ref=\"([A-Z0-9:]+)\"/>"));
+    for (auto it = merge.globalMatch(content.sheetXml); it.hasNext();)
+        content.merges << it.next().captured(1);
+    return content;
 }
 
 bool writeAll(const QString &path, const QByteArray &bytes)

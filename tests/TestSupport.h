@@ -108,6 +108,19 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray readAll(const QString &path);
+
+// What a spreadsheet reads from the first sheet of an .xlsx file, unzipped with Python's zipfile:
+// each written cell by its reference ("B2") as "n:" and the number as written in its <v>, or as
+// "s:" and the text of the shared string it names; "" for a cell without a value. Also its merged
+// ranges ("B5:D5") and the raw XML of the sheet and the styles. Empty when the file is no workbook.
+struct XlsxContent
+{
+    std::map<QString, QString> cells;
+    QStringList merges;
+    QString sheetXml;
+    QString stylesXml;
+};
+XlsxContent readXlsx(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
 // The program itself, run as a script would run a command: no display, no run directory from
 // the environment, the input on standard input.

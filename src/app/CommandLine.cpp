@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
+#include <utility>
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -16,8 +17,10 @@
 
 #include "app/CommandContext.h"
 #include "common/Clock.h"
+#include "common/Csv.h"
 #include "common/Logging.h"
 #include "common/Numbers.h"
+#include "common/SafeFile.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "context/MainShell.h"
@@ -25,6 +28,7 @@
 #include "db/DatabaseFiles.h"
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
+#include "grid/GridExport.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
 #include "records/AddEmployee.h"
@@ -62,18 +66,6 @@ void writeText(std::ostream &stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     stream.write(bytes.constData(), bytes.size());
-}
-
-// Every row and column of the grid, the header row first.
-void writeGrid(std::ostream &out, const GridModel &grid)
-{
-    for (int row = 0; row < grid.rowCount(); ++row) {
-        QStringList fields;
-        fields.reserve(grid.columnCount());
-        for (int column = 0; column < grid.columnCount(); ++column)
-            fields << grid.getCell(row, column);
-        writeText(out, csvLine(fields));
-    }
 }
 
 // "正在读取考勤记录… 120000/365000" on standard error, rewritten in place about four times a
@@ -144,24 +136,6 @@ std::optional<qint64> recordCount(Database &db, const RecordQuery &query)
 // Rows go to the stream in blocks of about this size, each ending with a whole row.
 constexpr size_t csvBlockBytes = 64 * 1024;
 
-// The field that starts at `from` in the buffer, quoted as csvLine quotes one.
-void quoteFieldFrom(std::string &buffer, size_t from)
-{
-    const std::string_view field = std::string_view(buffer).substr(from);
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos)
-        return;
-    std::string quoted;
-    quoted.reserve(field.size() + 8);
-    quoted += '"';
-    for (const char c : field) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    buffer.replace(from, std::string::npos, quoted);
-}
-
 struct StreamedRecords
 {
     bool whole = false;   // the engine read the result to its end
@@ -187,7 +161,7 @@ StreamedRecords streamRecords(std::ostream &out, Database &db, Recordset *record
                 buffer += ',';
             const size_t start = buffer.size();
             records->appendText(field, buffer);
-            quoteFieldFrom(buffer, start);
+            csv::quoteFieldFrom(buffer, start);
         }
         buffer += "\r\n";
         ++rows;
@@ -260,6 +234,56 @@ int fail(std::ostream &err, const QString &message)
     return failed;
 }
 
+// The file of --output, written beside its place and renamed into place only when whole: a
+// failure leaves what was there as it was, and no part of the output.
+class OutputFile
+{
+public:
+    explicit OutputFile(QString path) : m_path(std::move(path)) {}
+    ~OutputFile()
+    {
+        if (m_temporary) {
+            m_stream.close();
+            QFile::remove(*m_temporary);
+        }
+    }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // The stream into the temporary file; null, with the reason, when it cannot be made.
+    std::ostream *open(QString &reason)
+    {
+        m_temporary = safefile::reserveBeside(m_path, &reason);
+        if (!m_temporary)
+            return nullptr;
+        m_stream.open(QFile::encodeName(*m_temporary).toStdString(), std::ios::binary | std::ios::trunc);
+        if (!m_stream) {
+            reason = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(*m_temporary));
+            return nullptr;
+        }
+        return &m_stream;
+    }
+
+    // Closes the stream and renames the file into place.
+    bool commit(QString &reason)
+    {
+        m_stream.close();
+        if (!m_stream) {
+            reason = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(*m_temporary));
+            return false;
+        }
+        if (!safefile::replaceWith(*m_temporary, m_path, &reason))
+            return false;
+        m_temporary.reset();
+        return true;
+    }
+
+private:
+    QString m_path;
+    std::optional<QString> m_temporary;
+    std::ofstream m_stream;
+};
+
 } // namespace
 
 namespace {
@@ -306,8 +330,12 @@ QString usage()
         "commands (CSV on standard output; the database is opened read-only):\n"
         "  sheets       --db FILE\n"
         "  records      --db FILE --sheet NAME [--name N] [--year Y] [--month M] [--day D]\n"
+        "               [--format csv|xlsx] [--output FILE]\n"
         "  wages        --db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]\n"
         "               [--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]\n"
+        "               [--format csv|xlsx] [--output FILE]\n"
+        "               --output FILE writes the file instead (CSV with a byte order mark for spreadsheets);\n"
+        "               xlsx needs --output\n"
         "commands that write a file (through a temporary file; nothing is left of a failed one):\n"
         "  payslips     --db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]\n"
         "               [--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]\n"
@@ -329,19 +357,7 @@ QString usage()
 
 QString csvLine(const QStringList &fields)
 {
-    QStringList quoted;
-    quoted.reserve(fields.size());
-    for (const QString &field : fields) {
-        if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n')) ||
-            field.contains(QLatin1Char('\r'))) {
-            QString escaped = field;
-            escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            quoted << QLatin1Char('"') + escaped + QLatin1Char('"');
-        } else {
-            quoted << field;
-        }
-    }
-    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    return csv::line(fields);
 }
 
 int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err, bool showProgress)
@@ -390,16 +406,17 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const QCommandLineOption keepDaily(QStringLiteral("keep-daily"), QString(), QStringLiteral("N"));
     const QCommandLineOption keepMonthly(QStringLiteral("keep-monthly"), QString(), QStringLiteral("M"));
     const QCommandLineOption rounding(QStringLiteral("rounding"), QString(), QStringLiteral("none|fen|jiao|yuan"));
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("csv|xlsx"));
     const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
     parser.addOptions({db, passwordStdin, dataDir, verbose});
     if (listRecords || wage)
-        parser.addOptions({sheet, year, month, day});
+        parser.addOptions({sheet, year, month, day, output});
+    if (listRecords || (wage && !payslips))
+        parser.addOption(format);
     if (listRecords)
         parser.addOption(name);
     if (wage)
         parser.addOptions({employee, rates, rounding});
-    if (payslips)
-        parser.addOption(output);
     if (addEmployee || addHours)
         parser.addOptions({sheet, date, name, regular, overtime, pieces, absence, late});
     if (addEmployee)
@@ -427,6 +444,17 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
 
     if (payslips && parser.value(output).isEmpty())
         return fail(err, QStringLiteral("--output FILE.pdf is required"));
+
+    const bool exporting = listRecords || (wage && !payslips);
+    const QString formatName = exporting && parser.isSet(format) ? parser.value(format) : QStringLiteral("csv");
+    if (formatName != QStringLiteral("csv") && formatName != QStringLiteral("xlsx"))
+        return fail(err, QStringLiteral("--format must be csv or xlsx"));
+    const bool xlsx = formatName == QStringLiteral("xlsx");
+    const std::optional<QString> outputPath =
+        exporting && parser.isSet(output) ? std::optional<QString>(parser.value(output)) : std::nullopt;
+    // A workbook is no text for a terminal or a pipe.
+    if (xlsx && !outputPath)
+        return fail(err, QStringLiteral("--format xlsx needs --output FILE"));
 
     std::optional<wages::RateTexts> rateTexts;
     wages::MoneyRounding moneyRounding = wages::MoneyRounding::None;
@@ -588,19 +616,48 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         Recordset *result = statement ? database.query(statement->sql, statement->values) : nullptr;
         if (!result)
             return fail(err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
+        if (xlsx) {
+            // The workbook is written from the whole record view, as the grid would show it.
+            if (!recordview::loadRecords(grid, shell, database, result))
+                return fail(err,
+                            QStringLiteral("the records cannot be read to their end: %1").arg(database.lastError()));
+            QString reason;
+            if (!gridexport::saveXlsx(grid, *outputPath, &reason))
+                return fail(err, QStringLiteral("cannot write %1: %2").arg(*outputPath, reason));
+            return 0;
+        }
         // The header row is the record view's column titles, and a row has a field for each.
         recordview::setRecordColumns(grid, shell, false);
         QStringList headers;
         for (int column = 0; column < grid.columnCount(); ++column)
             headers << grid.getCell(0, column);
+        std::optional<OutputFile> file;
+        std::ostream *target = &out;
+        if (outputPath) {
+            QString reason;
+            file.emplace(*outputPath);
+            target = file->open(reason);
+            if (!target) {
+                database.closeRecordset(result);
+                return fail(err, QStringLiteral("cannot write %1: %2").arg(*outputPath, reason));
+            }
+            target->write(csv::utf8Bom, sizeof(csv::utf8Bom) - 1);
+        }
         ReadProgress progress(err, showProgress, total);
-        const StreamedRecords streamed = streamRecords(out, database, result, headers, progress);
+        const StreamedRecords streamed = streamRecords(*target, database, result, headers, progress);
         if (!streamed.written)
-            return fail(err, QStringLiteral("the records cannot be written to standard output"));
-        // The rows printed so far stay printed; the status and the message say they are not all.
+            return fail(err, outputPath ? QStringLiteral("cannot write %1").arg(*outputPath)
+                                        : QStringLiteral("the records cannot be written to standard output"));
+        // On standard output the rows printed so far stay printed; the status and the message say
+        // they are not all. A file is not made of part of the records.
         if (!streamed.whole)
             return fail(err, QStringLiteral("the records cannot be read to their end, the output is incomplete: %1")
                                  .arg(database.lastError()));
+        if (file) {
+            QString reason;
+            if (!file->commit(reason))
+                return fail(err, QStringLiteral("cannot write %1: %2").arg(*outputPath, reason));
+        }
         return 0;
     }
 
@@ -626,7 +683,14 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         writeText(err,
                   QStringLiteral("quorvel: ") + QString::fromUtf16(wages::nothingToComputeText) + QLatin1Char('\n'));
     wages::showWageTable(grid, shell, table);
-    writeGrid(out, grid);
+    if (!outputPath) {
+        const QByteArray bytes = gridexport::csvBytes(grid, false);
+        out.write(bytes.constData(), bytes.size());
+        return 0;
+    }
+    QString reason;
+    if (!(xlsx ? gridexport::saveXlsx(grid, *outputPath, &reason) : gridexport::saveCsv(grid, *outputPath, &reason)))
+        return fail(err, QStringLiteral("cannot write %1: %2").arg(*outputPath, reason));
     return 0;
 }
 

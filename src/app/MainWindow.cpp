@@ -55,6 +55,7 @@
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
+#include "wages/MonthSheetWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/Appearance.h"
 #include "workbench/AppearanceWindow.h"
@@ -62,8 +63,11 @@
 #include "workbench/CellPropertiesWindow.h"
 #include "workbench/ColumnArithmetic.h"
 #include "workbench/PrintPreviewWindow.h"
+#include "workbench/PrintSettingsWindow.h"
 #include "workbench/TableCommands.h"
+#include "workbench/TableExport.h"
 #include "workbench/TableFiles.h"
+#include "workbench/TablePrinting.h"
 
 namespace quorvel {
 namespace {
@@ -231,9 +235,16 @@ void MainWindow::buildMenus()
     });
     data->addSeparator();
     addCommand(data, QStringLiteral("打印预览"), [this] {
-        showModeless(m_printPreviewWindow, [this] { return new PrintPreviewWindow(*m_gridModel, printer(), this); });
+        showModeless(m_printPreviewWindow, [this] {
+            return new PrintPreviewWindow(
+                *m_gridModel, printer(), [this] { return workbench::printOptions(m_ctx); },
+                [this] { return showPrintSettings(); }, this);
+        });
     });
-    addCommand(data, QStringLiteral("打印"), [this] { printGrid(*m_gridModel, printer(), this); });
+    addCommand(data, QStringLiteral("打印设置"), [this] { showPrintSettings(); });
+    addCommand(data, QStringLiteral("打印"),
+               [this] { printGrid(*m_gridModel, printer(), workbench::printOptions(m_ctx), this); });
+    addCommand(data, QStringLiteral("导出"), [this] { workbench::exportTable(m_ctx); });
 
     QMenu *sheet = menuBar()->addMenu(QStringLiteral("考勤(&K)"));
     addCommand(sheet, QStringLiteral("新建考勤表"), [this] { sheets::newSheet(m_ctx); });
@@ -242,6 +253,13 @@ void MainWindow::buildMenus()
     addCommand(sheet, QStringLiteral("添加员工考勤"), [this] { showAddEmployeeWindow(); });
     addCommand(sheet, QStringLiteral("添加工时"), [this] { showAddHoursWindow(); });
     addCommand(sheet, QStringLiteral("计算工资"), [this] { showWageWindow(); });
+    addCommand(sheet, QStringLiteral("考勤月报"), [this] {
+        showModeless(m_monthSheetWindow, [this] {
+            // A month sheet is as wide as a month: it prints across the page.
+            return new MonthSheetWindow(
+                m_ctx, [this] { printer().setPageOrientation(QPageLayout::Landscape); }, this);
+        });
+    });
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
     addCommand(records, QStringLiteral("添加"), [this] { records::addBlankRecord(m_ctx); });
@@ -262,6 +280,7 @@ void MainWindow::buildMenus()
     QMenu *table = menuBar()->addMenu(QStringLiteral("表格(&B)"));
     addCommand(table, QStringLiteral("打开"), [this] { workbench::openTable(m_ctx); });
     addCommand(table, QStringLiteral("保存"), [this] { workbench::saveTable(m_ctx); });
+    addCommand(table, QStringLiteral("导出"), [this] { workbench::exportTable(m_ctx); });
     table->addSeparator();
     addCommand(table, QStringLiteral("添加列"), [this] { workbench::addColumn(m_ctx); });
     addCommand(table, QStringLiteral("插入列"), [this] { workbench::appendColumn(m_ctx); });
@@ -381,7 +400,7 @@ void MainWindow::toolbarClicked(int position)
         showWageWindow();
         break;
     case 10:
-        printGrid(*m_gridModel, printer(), this);
+        printGrid(*m_gridModel, printer(), workbench::printOptions(m_ctx), this);
         break;
     default:
         break; // separators and commands not in this version
@@ -458,6 +477,12 @@ void MainWindow::showHeaderEditor()
     m_headerEditor->setGeometry(0, 0, m_gridView->width(), m_gridModel->rowHeight() + 2);
     m_headerEditor->show();
     m_headerEditor->raise();
+}
+
+bool MainWindow::showPrintSettings()
+{
+    PrintSettingsWindow window(m_ctx, printer(), this);
+    return window.exec() == QDialog::Accepted;
 }
 
 QPrinter &MainWindow::printer()

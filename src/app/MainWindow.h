@@ -106,6 +106,8 @@ private:
     void showHeaderEditor();
     void showCellProperties();
     QPrinter &printer();
+    // "打印设置"; true when its changes were kept.
+    bool showPrintSettings();
 
     AppState m_state;
     std::unique_ptr<Database> m_db;
@@ -137,6 +139,7 @@ private:
     // The printer "打印机1" shared by printing and the preview; made when first used.
     std::unique_ptr<QPrinter> m_printer;
     QPointer<QDialog> m_wageWindow;
+    QPointer<QDialog> m_monthSheetWindow;
     QPointer<QDialog> m_addEmployeeWindow;
     QPointer<QDialog> m_addHoursWindow;
     QPointer<QDialog> m_queryWindow;

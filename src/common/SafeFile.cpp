@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -43,20 +44,43 @@ bool committed(QSaveFile &file)
 
 } // namespace
 
-bool writeAtomically(const QString &path, const QByteArray &bytes)
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
+    const auto fail = [error](const QFileDevice &file, const char *what) {
+        if (error)
+            *error = file.errorString();
+        return failed(file, what);
+    };
     // QSaveFile writes beside the target and renames over it only after a complete write.
     // Unbuffered, and the size checked: a buffered QSaveFile can commit a write that the
     // disk cut short when the loss happens in its final flush.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(file, "cannot write");
+        return fail(file, "cannot write");
     if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
-        failed(file, "cannot write");
+        fail(file, "cannot write");
         file.cancelWriting();
         return false;
     }
-    return committed(file);
+    if (!committed(file)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> reserveBeside(const QString &target, QString *error)
+{
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        if (error)
+            *error = file.errorString();
+        failed(file, "cannot make a temporary file beside");
+        return std::nullopt;
+    }
+    return file.fileName();
 }
 
 bool copyOver(const QString &source, const QString &target)

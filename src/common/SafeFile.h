@@ -11,7 +11,13 @@ class QFile;
 namespace quorvel::safefile {
 
 // Writes the bytes to a temporary file beside the target and renames it over the target.
-bool writeAtomically(const QString &path, const QByteArray &bytes);
+// False, with the system's words in *error, when any of it fails; the target is then as it was.
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// A new empty file beside target (target.XXXXXX, readable by its owner only), for a writer that
+// opens its file by name: the caller renames it over the target with replaceWith once it is
+// whole, or removes it. Nothing, with the system's words in *error, when none can be made.
+std::optional<QString> reserveBeside(const QString &target, QString *error = nullptr);
 
 // Copies source over target through a temporary file and a rename: the old target stays
 // intact until the copy is complete. The copy gets the source's permissions. Copying a file onto

@@ -47,6 +47,9 @@ inline constexpr Key autoBackup{sectionGeneral, u"zidongbeifen", u"真"};
 inline constexpr Key backupFolder{sectionGeneral, u"beifenwenjianjia", u""};
 inline constexpr Key dailyCopiesKept{sectionGeneral, u"meiribeifen", u"14"};
 inline constexpr Key monthlyCopiesKept{sectionGeneral, u"meiyuebeifen", u"12"};
+// A printout of the grid carries a title above its first page and page numbers at the foot of
+// every page ("真") or not ("假").
+inline constexpr Key printTitles{sectionGeneral, u"dayinbiaoti", u"真"};
 
 // jiemian
 inline constexpr Key gridLineColour{sectionAppearance, u"xys", u""};
@@ -72,7 +75,7 @@ inline const Key allKeys[] = {
     showHeaderRow,   showHeaderColumn, updateServer,
     mainWindowPlace, installedRelease, autoBackup,
     backupFolder,    dailyCopiesKept,  monthlyCopiesKept,
-    moneyRounding,
+    moneyRounding,   printTitles,
 };
 
 QString read(const IniFile &ini, const Key &key);

@@ -37,6 +37,13 @@ struct AppState
     Secret openPassword;
 
     std::optional<RecordQuery> lastQuery;
+    // How a printout of the table in the grid begins and fits, set by the command that filled
+    // the grid (the wage table, the month sheet); cleared when the grid shows anything else.
+    struct PrintHints
+    {
+        QString title;
+        bool fitToWidth = false;
+    } printHints;
     EditedCell editedCell;
 };
 

@@ -146,6 +146,7 @@ bool show(AppContext &ctx, Recordset *records)
         return false;
     }
     ctx.state.dbClosed = !records;
+    ctx.state.printHints = {};
     return records != nullptr;
 }
 
@@ -196,6 +197,7 @@ bool loadLarge(AppContext &ctx, const BoundSql &statement, bool showEmpty)
     }
     ctx.grid.resetGrid();
     setRecordColumns(ctx.grid, ctx.shell, false);
+    ctx.state.printHints = {};
     if (reading == Reading::ReadFailed) {
         ctx.prompter.inform(readFailedMessage(), MessageIcon::Warning);
         return false;
@@ -262,6 +264,7 @@ void showSheetTitle(AppContext &ctx, bool remember)
         config::write(ctx.ini(), config::currentSheet, ctx.state.sheetName);
     ctx.shell.setCaption(captionFor(ctx.state.sheetName));
     ctx.state.dbClosed = false;
+    ctx.state.printHints = {};
 }
 
 } // namespace quorvel::recordview

@@ -249,6 +249,13 @@ RecordCondition periodCondition(const QString &year, const QString &month, const
     return period;
 }
 
+QString printTitle(const QString &sheetName, const QString &what, const QString &period)
+{
+    QStringList parts{sheetName, what, period};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral("  "));
+}
+
 QString periodText(const RecordCondition &period)
 {
     return optionalPart(period.year, u"年") + optionalPart(period.month, u"月") + optionalPart(period.day, u"日");
@@ -406,6 +413,7 @@ bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QStri
         return false;
     showWageTable(ctx.grid, ctx.shell, *table);
     ctx.state.dbClosed = true;
+    ctx.state.printHints = {printTitle(ctx.state.sheetName, QStringLiteral("工资表"), periodText(period)), false};
     return true;
 }
 

@@ -72,6 +72,8 @@ std::pair<QString, QString> defaultPeriod(const QDate &today);
 RecordCondition periodCondition(const QString &year, const QString &month, const QString &day);
 // "2012年10月", "11月", "" for no period: the parts that are set, as typed.
 QString periodText(const RecordCondition &period);
+// The title a printout of a table of the sheet starts with: "考勤  工资表  2026年11月".
+QString printTitle(const QString &sheetName, const QString &what, const QString &period);
 
 enum class WageOutcome {
     Computed,          // rows holds the table (it may have no rows)

@@ -16,6 +16,8 @@
 #include "db/RecordQuery.h"
 #include "wages/Money.h"
 #include "wages/PayslipPreviewWindow.h"
+#include "wages/WageChart.h"
+#include "wages/WageChartWindow.h"
 
 namespace quorvel {
 
@@ -114,6 +116,8 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     computeButton->setDefault(true);
     auto *payslipButton = new QPushButton(QStringLiteral("打印工资条"), this);
     payslipButton->setObjectName(QStringLiteral("按钮3"));
+    auto *chartButton = new QPushButton(QStringLiteral("工资图表"), this);
+    chartButton->setObjectName(QStringLiteral("按钮_图表"));
     auto *closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("按钮2"));
     row->addStretch();
@@ -121,10 +125,13 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     row->addSpacing(24);
     row->addWidget(payslipButton);
     row->addSpacing(24);
+    row->addWidget(chartButton);
+    row->addSpacing(24);
     row->addWidget(closeButton);
     row->addStretch();
     connect(computeButton, &QPushButton::clicked, this, &WageWindow::compute);
     connect(payslipButton, &QPushButton::clicked, this, &WageWindow::printPayslips);
+    connect(chartButton, &QPushButton::clicked, this, &WageWindow::showChart);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     layout()->setSizeConstraint(QLayout::SetMinimumSize);
 
@@ -172,9 +179,9 @@ wages::MoneyRounding WageWindow::rounding() const
     return static_cast<wages::MoneyRounding>(m_rounding->currentData().toInt());
 }
 
-void WageWindow::compute()
+bool WageWindow::compute()
 {
-    wages::computeIntoGrid(m_ctx, period(), m_employee->currentText(), wages::toRates(rateTexts()), rounding());
+    return wages::computeIntoGrid(m_ctx, period(), m_employee->currentText(), wages::toRates(rateTexts()), rounding());
 }
 
 void WageWindow::printPayslips()
@@ -192,6 +199,14 @@ void WageWindow::printPayslips()
     delete m_payslipWindow;
     m_payslipWindow = new PayslipPreviewWindow(std::move(*table), rates, m_ctx.prompter, this);
     m_payslipWindow->show();
+}
+
+void WageWindow::showChart()
+{
+    if (!compute())
+        return;
+    auto *chart = new WageChartWindow(wages::chartOf(m_ctx.grid), m_ctx.prompter, parentWidget());
+    chart->show();
 }
 
 } // namespace quorvel

@@ -29,8 +29,11 @@ public:
     QDialog *payslipWindow() const { return m_payslipWindow; }
 
 private:
-    void compute();
+    // "计算"; true when the table is in the grid.
+    bool compute();
     void printPayslips();
+    // "工资图表": computes, then shows the table's chart in a window of its own.
+    void showChart();
     wages::RateTexts rateTexts() const;
     RecordCondition period() const;
     wages::MoneyRounding rounding() const;

@@ -7,7 +7,6 @@
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -31,7 +30,7 @@ bool printsNowhere(const QPrinter &printer)
 
 } // namespace
 
-bool printGrid(const GridModel &grid, QPrinter &printer, QWidget *parent)
+bool printGrid(const GridModel &grid, QPrinter &printer, const workbench::PrintOptions &options, QWidget *parent)
 {
     if (printsNowhere(printer)) {
         QPrintDialog dialog(&printer, parent);
@@ -39,11 +38,14 @@ bool printGrid(const GridModel &grid, QPrinter &printer, QWidget *parent)
         if (dialog.exec() != QDialog::Accepted)
             return false;
     }
-    return workbench::printTable(grid, printer);
+    return workbench::printTable(grid, printer, options);
 }
 
-PrintPreviewWindow::PrintPreviewWindow(const GridModel &grid, QPrinter &printer, QWidget *parent)
-    : QDialog(parent), m_grid(grid), m_printer(printer)
+PrintPreviewWindow::PrintPreviewWindow(const GridModel &grid, QPrinter &printer,
+                                       std::function<workbench::PrintOptions()> options,
+                                       std::function<bool()> showSettings, QWidget *parent)
+    : QDialog(parent), m_grid(grid), m_printer(printer), m_options(std::move(options)),
+      m_printSetup(std::move(showSettings))
 {
     setWindowTitle(QStringLiteral("打印预览"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -81,7 +83,7 @@ PrintPreviewWindow::PrintPreviewWindow(const GridModel &grid, QPrinter &printer,
     layout->addWidget(m_preview, 1);
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter *pages) { workbench::printTable(m_grid, *pages); });
+            [this](QPrinter *pages) { workbench::printTable(m_grid, *pages, m_options()); });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PrintPreviewWindow::showPageNumber);
     for (auto signal : {&GridModel::wasReset, &GridModel::layoutChanged})
         connect(&m_grid, signal, this, &PrintPreviewWindow::scheduleUpdate);
@@ -148,14 +150,12 @@ void PrintPreviewWindow::showPageNumber()
 
 void PrintPreviewWindow::print()
 {
-    printGrid(m_grid, m_printer, this);
+    printGrid(m_grid, m_printer, m_options(), this);
 }
 
 void PrintPreviewWindow::printSetup()
 {
-    QPageSetupDialog dialog(&m_printer, this);
-    dialog.setWindowTitle(QStringLiteral("打印设置"));
-    if (dialog.exec() == QDialog::Accepted)
+    if (m_printSetup())
         m_preview->updatePreview();
 }
 

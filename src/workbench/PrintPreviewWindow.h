@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "workbench/TablePrinting.h"
+
 class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
@@ -21,7 +23,10 @@ class PrintPreviewWindow : public QDialog
     Q_OBJECT
 
 public:
-    PrintPreviewWindow(const GridModel &grid, QPrinter &printer, QWidget *parent);
+    // options gives the title and page numbers as they are when the pages are drawn; showSettings
+    // shows 打印设置 and says whether anything changed.
+    PrintPreviewWindow(const GridModel &grid, QPrinter &printer, std::function<workbench::PrintOptions()> options,
+                       std::function<bool()> showSettings, QWidget *parent);
 
     QPrintPreviewWidget *preview() const { return m_preview; }
     int pageCount() const;
@@ -41,6 +46,8 @@ private:
 
     const GridModel &m_grid;
     QPrinter &m_printer;
+    std::function<workbench::PrintOptions()> m_options;
+    std::function<bool()> m_printSetup;
     QPrintPreviewWidget *m_preview;
     QLabel *m_pageLabel;
     QToolBar *m_commands;
@@ -49,6 +56,6 @@ private:
 
 // "打印": every page of the grid on the printer. Where the system has no printer and no file
 // was chosen for it, the print dialog asks where to print first. False when nothing was printed.
-bool printGrid(const GridModel &grid, QPrinter &printer, QWidget *parent);
+bool printGrid(const GridModel &grid, QPrinter &printer, const workbench::PrintOptions &options, QWidget *parent);
 
 } // namespace quorvel

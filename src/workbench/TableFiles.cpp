@@ -68,6 +68,7 @@ void openTableFile(AppContext &ctx, const QString &path)
     ctx.grid.setHeaderBackColour(headerBack);
     ctx.grid.setGridLineWidth(lineWidth);
     ctx.state.dbClosed = true;
+    ctx.state.printHints = {};
 }
 
 } // namespace quorvel::workbench

@@ -10,6 +10,10 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
 #include "grid/GridModel.h"
 #include "workbench/Appearance.h"
 #include "workbench/CellProperties.h"
@@ -29,14 +33,15 @@ QColor toQColor(qint64 colour)
 // Splits first..last into runs that fit `room`, each holding at least one item. A break that
 // would fall inside a span starting after the run's first item moves before that span.
 std::vector<Span> runs(int first, int last, const std::function<double(int)> &size, double room,
-                       const std::vector<Span> &spans)
+                       const std::vector<Span> &spans, double firstRoom)
 {
     std::vector<Span> result;
     int start = first;
     while (start <= last) {
         int end = start;
         double used = size(start);
-        while (end < last && used + size(end + 1) <= room) {
+        const double here = result.empty() ? firstRoom : room;
+        while (end < last && used + size(end + 1) <= here) {
             ++end;
             used += size(end);
         }
@@ -129,7 +134,8 @@ struct CellPainter
 
 } // namespace
 
-std::vector<PrintPage> paginate(const GridModel &grid, double areaWidth, double areaHeight)
+std::vector<PrintPage> paginate(const GridModel &grid, double areaWidth, double areaHeight,
+                                std::optional<double> firstAreaHeight)
 {
     const int headerRows = grid.headerRowCount();
     const int headerColumns = grid.headerColumnCount();
@@ -146,10 +152,11 @@ std::vector<PrintPage> paginate(const GridModel &grid, double areaWidth, double 
 
     const auto rowBlocks = runs(
         headerRows, grid.rowCount() - 1, [rowHeight](int) { return double(rowHeight); },
-        areaHeight - headerRows * rowHeight, rowSpans);
+        areaHeight - headerRows * rowHeight, rowSpans, firstAreaHeight.value_or(areaHeight) - headerRows * rowHeight);
+    const double columnRoom = areaWidth - (headerColumns > 0 ? grid.columnWidth(0) : 0);
     const auto columnBands = runs(
         headerColumns, grid.columnCount() - 1, [&grid](int column) { return double(grid.columnWidth(column)); },
-        areaWidth - (headerColumns > 0 ? grid.columnWidth(0) : 0), columnSpans);
+        columnRoom, columnSpans, columnRoom);
 
     std::vector<PrintPage> pages;
     pages.reserve(rowBlocks.size() * columnBands.size());
@@ -214,19 +221,128 @@ void paintPage(QPainter &painter, const GridModel &grid, const PrintPage &page)
     }
 }
 
-bool printTable(const GridModel &grid, QPagedPaintDevice &device)
+bool printsTitleAndPageNumbers(const IniFile &ini)
+{
+    return config::read(ini, config::printTitles) != QString::fromUtf16(config::falseText);
+}
+
+bool setPrintsTitleAndPageNumbers(const IniFile &ini, bool on)
+{
+    return config::write(ini, config::printTitles, QString::fromUtf16(on ? config::trueText : config::falseText));
+}
+
+PrintOptions printOptions(const AppContext &ctx)
+{
+    PrintOptions options;
+    options.fitToWidth = ctx.state.printHints.fitToWidth;
+    if (!printsTitleAndPageNumbers(ctx.ini()))
+        return options;
+    options.pageNumbers = true;
+    if (!ctx.state.printHints.title.isEmpty()) {
+        options.title = ctx.state.printHints.title;
+    } else if (!ctx.state.dbClosed) {
+        QStringList parts{ctx.state.sheetName};
+        if (ctx.state.lastQuery) {
+            const RecordCondition &shown = ctx.state.lastQuery->condition;
+            QString period;
+            if (shown.year)
+                period += *shown.year + QStringLiteral("年");
+            if (shown.month)
+                period += *shown.month + QStringLiteral("月");
+            if (shown.day)
+                period += *shown.day + QStringLiteral("日");
+            parts << period << shown.dateText.value_or(QString()) << shown.name.value_or(QString());
+        }
+        parts.removeAll(QString());
+        options.title = parts.join(QStringLiteral("  "));
+    } else {
+        // A free table's own title is its first row, below the column titles while they are shown.
+        QStringList texts;
+        for (const QStringView cell : ctx.grid.rowCells(ctx.grid.headerRowCount()))
+            if (!cell.trimmed().isEmpty())
+                texts << cell.trimmed().toString();
+        options.title = texts.join(QStringLiteral("  "));
+    }
+    return options;
+}
+
+QString pageNumberText(int page, int pages)
+{
+    return QStringLiteral("第 %1 页，共 %2 页").arg(page).arg(pages);
+}
+
+namespace {
+
+// The table's whole width in grid pixels, the header column included while it is shown.
+double tableWidth(const GridModel &grid)
+{
+    double width = 0;
+    for (int column = 0; column < grid.columnCount(); ++column)
+        width += grid.columnWidth(column);
+    return width;
+}
+
+void paintBand(QPainter &painter, const QRectF &band, const QString &text, int pixelSize, bool bold, int flags)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(band, flags | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(text, Qt::ElideRight, int(band.width())));
+    painter.restore();
+}
+
+} // namespace
+
+// Up to two lines, wrapped at the band's width.
+void paintTotals(QPainter &painter, const QRectF &band, const QString &text)
+{
+    QFont font;
+    font.setPixelSize(12);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    painter.restore();
+}
+
+bool printTable(const GridModel &grid, QPagedPaintDevice &device, const PrintOptions &options)
 {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     const double scaleX = device.logicalDpiX() / gridPixelsPerInch;
     const double scaleY = device.logicalDpiY() / gridPixelsPerInch;
-    const auto pages = paginate(grid, device.width() / scaleX, device.height() / scaleY);
+    const double width = device.width() / scaleX;
+    const double height = device.height() / scaleY;
+    const double top = options.title.isEmpty() ? 0.0 : titleBandHeight;
+    const double numbersBand = options.pageNumbers ? pageNumberBandHeight : 0.0;
+    // The wage table's totals, below the last page's rows.
+    const QString totals = footerLine(grid);
+    const double totalsBand = totals.isEmpty() ? 0.0 : totalsBandHeight;
+    const double bottom = numbersBand + totalsBand;
+    // Shrunk to the width, never enlarged; the bands keep their size.
+    const double shrink = options.fitToWidth ? std::min(1.0, width / std::max(tableWidth(grid), 1.0)) : 1.0;
+    const auto pages = paginate(grid, width / shrink, (height - bottom) / shrink, (height - top - bottom) / shrink);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !device.newPage())
             return false;
         painter.save();
         painter.scale(scaleX, scaleY);
+        const double tableTop = i == 0 ? top : 0.0;
+        if (i == 0 && top > 0)
+            paintBand(painter, QRectF(0, 0, width, top - 8), options.title, 18, true,
+                      Qt::AlignHCenter | Qt::AlignVCenter);
+        if (numbersBand > 0)
+            paintBand(painter, QRectF(0, height - numbersBand, width, numbersBand),
+                      pageNumberText(int(i) + 1, int(pages.size())), 12, false, Qt::AlignHCenter | Qt::AlignBottom);
+        if (totalsBand > 0 && i + 1 == pages.size())
+            paintTotals(painter, QRectF(0, height - bottom + 4, width, totalsBand - 4), totals);
+        painter.translate(0, tableTop);
+        painter.scale(shrink, shrink);
         paintPage(painter, grid, pages[i]);
         painter.restore();
     }

@@ -163,8 +163,12 @@ TEST_F(CommandLine, WagesPrintsTheTableTheGridShows)
                         .replace(QStringLiteral("Smith, \"J\""), QStringLiteral("\"Smith, \"\"J\"\"\"")) +
                     QStringLiteral("\r\n");
     }
+    // The totals line below the grid is the last row.
+    ASSERT_FALSE(ws.grid.footer().isEmpty());
+    expected += ws.grid.footer().join(QLatin1Char(',')) + QStringLiteral("\r\n");
     EXPECT_EQ(run.out, expected);
     EXPECT_TRUE(run.out.contains(QStringLiteral("1,甲,2012年10月,16,1.5,0,0,0,0,,160,22.5,0,0,182.5\r\n")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral(",257.5\r\n"))) << run.out.toStdString();
     EXPECT_EQ(readAll(ws.state.iniPath), iniBefore);
 }
 
@@ -220,6 +224,62 @@ TEST_F(CommandLine, PayslipsWritesOneSlipPerWorkerIntoAPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("实发工资：75.09 元"))); // 7.5 hours at 10.0125 = 75.09375
     EXPECT_FALSE(text.contains(QStringLiteral("乙")));                // September only
     EXPECT_TRUE(text.contains(QStringLiteral("合计：2人")));
+}
+
+// --output writes the same rows into a file, CSV with a byte order mark for a spreadsheet, or a
+// workbook whose numbers are numbers; standard output stays empty.
+TEST_F(CommandLine, WritesTheRecordsAndTheWagesIntoCsvAndXlsxFiles)
+{
+    ASSERT_TRUE(m_ok);
+    const QStringList records{QStringLiteral("records"),         QStringLiteral("--db"), file(),
+                              QStringLiteral("--sheet"),         QStringLiteral("十月"), QStringLiteral("--month=10"),
+                              QStringLiteral("--password-stdin")};
+    const QStringList wages{QStringLiteral("wages"),
+                            QStringLiteral("--db"),
+                            file(),
+                            QStringLiteral("--sheet"),
+                            QStringLiteral("十月"),
+                            QStringLiteral("--month=10"),
+                            QStringLiteral("--rates"),
+                            QStringLiteral("zhenban=10"),
+                            QStringLiteral("--data-dir"),
+                            ws.dir.path(),
+                            QStringLiteral("--password-stdin")};
+    for (const QStringList &command : {records, wages}) {
+        const Outcome printed = runQuorvel(command, "pw\n");
+        ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+        const QString csvFile = ws.path(command.first() + QStringLiteral(".csv"));
+        const Outcome written = runQuorvel(
+            QStringList(command) << QStringLiteral("--format=csv") << QStringLiteral("--output") << csvFile, "pw\n");
+        EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+        EXPECT_EQ(written.out, QString());
+        EXPECT_EQ(readAll(csvFile), "\xEF\xBB\xBF" + printed.out.toUtf8());
+    }
+
+    const QString recordsFile = ws.path(QStringLiteral("十月.xlsx"));
+    Outcome run = runQuorvel(QStringList(records) << QStringLiteral("--format") << QStringLiteral("xlsx")
+                                                  << QStringLiteral("--output") << recordsFile,
+                             "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString());
+    XlsxContent xlsx = readXlsx(recordsFile);
+    EXPECT_EQ(xlsx.cells[QStringLiteral("A1")], QStringLiteral("s:编号"));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("A2")], QStringLiteral("n:1"));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("C2")], QStringLiteral("s:2012年10月1日"));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("B3")], QStringLiteral("s:Smith, \"J\""));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("D3")], QStringLiteral("n:7.5"));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("E4")], QStringLiteral("n:0.5"));
+    EXPECT_EQ(xlsx.cells.count(QStringLiteral("A5")), 0u);
+
+    const QString wagesFile = ws.path(QStringLiteral("工资.xlsx"));
+    run = runQuorvel(QStringList(wages) << QStringLiteral("--format=xlsx") << QStringLiteral("--output") << wagesFile,
+                     "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    xlsx = readXlsx(wagesFile);
+    EXPECT_EQ(xlsx.cells[QStringLiteral("B2")], QStringLiteral("s:甲"));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("D2")], QStringLiteral("n:16"));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("K2")], QStringLiteral("n:160"));
+    EXPECT_EQ(xlsx.cells[QStringLiteral("O3")], QStringLiteral("n:75"));
 }
 
 // A sheet of `count` records with every kind of field: texts that need quoting, NULLs, fractions
@@ -488,6 +548,26 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("no payslips written to /dev/null/slips.pdf")},
         ErrorCase{"noDatabase", {QStringLiteral("sheets"), QStringLiteral("--no-db")}, "pw", QStringLiteral("--db")},
         ErrorCase{"backupWithoutFolder", {QStringLiteral("backup")}, "pw", QStringLiteral("--to DIR")},
+        ErrorCase{"xlsxWithoutOutput",
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--format"), QStringLiteral("xlsx")},
+                  "pw",
+                  QStringLiteral("--output FILE")},
+        ErrorCase{"unknownFormat",
+                  {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--format"), QStringLiteral("ods")},
+                  "pw",
+                  QStringLiteral("--format must be csv or xlsx")},
+        ErrorCase{"outputInAMissingFolder",
+                  {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--output"), QStringLiteral("/nonexistent/十月.csv")},
+                  "pw",
+                  QStringLiteral("cannot write /nonexistent/十月.csv")},
+        ErrorCase{"xlsxInAMissingFolder",
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--format=xlsx"), QStringLiteral("--output"), QStringLiteral("/nonexistent/w.xlsx")},
+                  "pw",
+                  QStringLiteral("cannot write /nonexistent/w.xlsx")},
         ErrorCase{"backupWrongPassword",
                   {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null")},
                   "wrong",

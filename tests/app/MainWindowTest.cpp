@@ -60,16 +60,18 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
               (QStringList{QStringLiteral("打开数据库"), QStringLiteral("关闭数据库"), QStringLiteral("另存数据库"),
                            QStringLiteral("-"), QStringLiteral("还原备份"), QStringLiteral("备份设置"),
                            QStringLiteral("修改密码"), QStringLiteral("-"), QStringLiteral("打印预览"),
-                           QStringLiteral("打印")}));
+                           QStringLiteral("打印设置"), QStringLiteral("打印"), QStringLiteral("导出")}));
     EXPECT_EQ(captions(menus[1]->menu()),
               (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
-                           QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资")}));
+                           QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资"),
+                           QStringLiteral("考勤月报")}));
     EXPECT_EQ(captions(menus[2]->menu()),
               (QStringList{QStringLiteral("添加"), QStringLiteral("删除"), QStringLiteral("删除指定记录"),
                            QStringLiteral("清空考勤表"), QStringLiteral("-"), QStringLiteral("撤销"),
                            QStringLiteral("变更记录"), QStringLiteral("结账")}));
     const QStringList table = captions(menus[3]->menu());
-    EXPECT_EQ(table.size(), 17);
+    EXPECT_EQ(table.size(), 18);
+    EXPECT_EQ(table.mid(0, 3), (QStringList{QStringLiteral("打开"), QStringLiteral("保存"), QStringLiteral("导出")}));
     EXPECT_EQ(table.last(), QStringLiteral("计算"));
     EXPECT_EQ(captions(menus[3]->menu()->actions().last()->menu()).size(), 9);
 

@@ -46,11 +46,14 @@
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
+#include "wages/MonthSheetWindow.h"
 #include "wages/PayslipPreviewWindow.h"
+#include "wages/WageChartWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/AppearanceWindow.h"
 #include "workbench/CellPropertiesWindow.h"
 #include "workbench/PrintPreviewWindow.h"
+#include "workbench/PrintSettingsWindow.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -202,7 +205,22 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"AboutWindow", [&] { return new AboutWindow(nullptr); }},
         {"AboutWindow (installed)", [&] { return new AboutWindow(help::aboutTexts(true), nullptr); }},
         {"InstructionsWindow", [&] { return new InstructionsWindow(nullptr); }},
-        {"PrintPreviewWindow", [&] { return new PrintPreviewWindow(ws.grid, printer, nullptr); }},
+        {"PrintPreviewWindow",
+         [&] {
+             return new PrintPreviewWindow(
+                 ws.grid, printer, [&] { return workbench::printOptions(ws.ctx); }, [] { return false; }, nullptr);
+         }},
+        {"WageChartWindow",
+         [&] {
+             wages::WageChartData data{QStringLiteral("2026年11月"),
+                                       {QStringLiteral("张三"), QStringLiteral("李四")},
+                                       {1345.5, 980},
+                                       {176, 160},
+                                       {12, 0}};
+             return new WageChartWindow(data, ws.prompter, nullptr);
+         }},
+        {"MonthSheetWindow", [&] { return new MonthSheetWindow(ws.ctx, {}, nullptr); }},
+        {"PrintSettingsWindow", [&] { return new PrintSettingsWindow(ws.ctx, printer, nullptr); }},
         {"PayslipPreviewWindow", [&] { return new PayslipPreviewWindow(samplePayslips(), {}, ws.prompter, nullptr); }},
         {"PasswordChangeWindow", [&] { return new PasswordChangeWindow(ws.ctx, nullptr); }},
         {"WorkDialog",

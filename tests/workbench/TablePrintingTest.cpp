@@ -5,11 +5,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "Workspace.h"
 #include "common/QStringPrinting.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "grid/GridModel.h"
 #include "workbench/TablePrinting.h"
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
 
@@ -47,7 +51,7 @@ struct PrintedPdf
 };
 
 // Prints on A4 with margins of 10 mm into a PDF and reads its words back with pdftotext.
-PrintedPdf printAndRead(const GridModel &grid)
+PrintedPdf printAndRead(const GridModel &grid, const workbench::PrintOptions &options = {})
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
@@ -57,7 +61,7 @@ PrintedPdf printAndRead(const GridModel &grid)
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    EXPECT_TRUE(workbench::printTable(grid, printer));
+    EXPECT_TRUE(workbench::printTable(grid, printer, options));
 
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
@@ -164,6 +168,107 @@ TEST(TablePrinting, PageBreaksKeepMergedCellsWhole)
 
     GridModel empty;
     EXPECT_EQ(workbench::paginate(empty, 718, 1046), (std::vector<PrintPage>{{1, 0, 1, 0}}));
+}
+
+// The title takes room on the first page only; every page ends with its number, and nothing
+// overlaps.
+TEST(TablePrinting, TheTitleStartsTheFirstPageAndEveryPageIsNumbered)
+{
+    GridModel grid;
+    fillTable(grid, 101, 5, 90);
+    const PrintedPdf pdf = printAndRead(grid, {QStringLiteral("车间 工资表"), true, false});
+
+    // 1046 pixels less 40 for the title and 28 for the number leave 43 rows below the titles on
+    // the first page; 1046 - 28 leave 45 on the others.
+    EXPECT_EQ(pdf.pages, 3);
+    EXPECT_EQ(pdf.count(QStringLiteral("工资表")), 1);
+    EXPECT_EQ(pdf.count(QStringLiteral("第")), 3);
+    const auto pageOf = [&pdf](const QString &text) {
+        return std::find_if(pdf.words.begin(), pdf.words.end(), [&](const Word &w) { return w.text == text; })->page;
+    };
+    EXPECT_EQ(pageOf(QStringLiteral("工资表")), 1);
+    EXPECT_EQ(pageOf(QStringLiteral("r43c1")), 1);
+    EXPECT_EQ(pageOf(QStringLiteral("r44c1")), 2);
+    EXPECT_EQ(pageOf(QStringLiteral("r88c1")), 2);
+    EXPECT_EQ(pageOf(QStringLiteral("r89c1")), 3);
+    EXPECT_EQ(pdf.count(QStringLiteral("页，共")), 3);
+    EXPECT_EQ(pdf.overlapping(), QStringList());
+}
+
+// The wage table's totals print once, below the rows of the last page, clear of everything else.
+TEST(TablePrinting, TheTotalsFollowTheRowsOfTheLastPage)
+{
+    GridModel grid;
+    fillTable(grid, 101, 5, 90);
+    grid.setFooter({QStringLiteral("合计"), QStringLiteral("101人")});
+    const PrintedPdf pdf = printAndRead(grid, {QStringLiteral("车间 工资表"), true, false});
+    ASSERT_GE(pdf.pages, 3);
+    const QString totals = QStringLiteral("合计：101人");
+    EXPECT_EQ(pdf.count(totals), 1);
+    const auto word = std::find_if(pdf.words.begin(), pdf.words.end(), [&](const Word &w) { return w.text == totals; });
+    ASSERT_NE(word, pdf.words.end());
+    EXPECT_EQ(word->page, pdf.pages);
+    EXPECT_EQ(pdf.overlapping(), QStringList());
+}
+
+// A table twice as wide as the page, shrunk to fit its width, prints on one page.
+TEST(TablePrinting, FittingTheWidthShrinksAWideTableOntoOnePageAcross)
+{
+    GridModel grid;
+    fillTable(grid, 21, 13, 100);
+    EXPECT_EQ(printAndRead(grid).pages, 2);
+    const PrintedPdf pdf = printAndRead(grid, {QString(), false, true});
+    EXPECT_EQ(pdf.pages, 1);
+    for (int r = 1; r <= 20; ++r)
+        for (int c = 1; c < 13; ++c)
+            EXPECT_EQ(pdf.count(QStringLiteral("r%1c%2").arg(r).arg(c)), 1) << r << ',' << c;
+}
+
+TEST(TablePrinting, TheTitleNamesWhatTheGridShows)
+{
+    Workspace ws;
+    ws.state.sheetName = QStringLiteral("车间");
+    ws.grid.setCell(1, 1, QStringLiteral(" 十一月 "));
+    ws.grid.setCell(1, 3, QStringLiteral("考勤"));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString title;
+        bool pageNumbers;
+    };
+    const Case cases[] = {
+        {"recordViewOfAMonth",
+         [&] {
+             ws.state.dbClosed = false;
+             ws.state.lastQuery = RecordQuery{QStringLiteral("车间"), {}};
+             ws.state.lastQuery->condition.year = QStringLiteral("2026");
+             ws.state.lastQuery->condition.month = QStringLiteral("11");
+         },
+         QStringLiteral("车间  2026年11月"), true},
+        {"recordViewOfOneWorker",
+         [&] {
+             ws.state.lastQuery->condition = {};
+             ws.state.lastQuery->condition.name = QStringLiteral("张三");
+         },
+         QStringLiteral("车间  张三"), true},
+        {"theCommandsOwnTitle",
+         [&] {
+             ws.state.dbClosed = true;
+             ws.state.printHints = {QStringLiteral("车间  工资表  2026年11月"), false};
+         },
+         QStringLiteral("车间  工资表  2026年11月"), true},
+        {"aFreeTablesFirstRow", [&] { ws.state.printHints = {}; }, QStringLiteral("十一月  考勤"), true},
+        {"switchedOff", [&] { ASSERT_TRUE(workbench::setPrintsTitleAndPageNumbers(ws.ctx.ini(), false)); }, QString(),
+         false},
+    };
+    for (const Case &c : cases) {
+        c.arrange();
+        const workbench::PrintOptions options = workbench::printOptions(ws.ctx);
+        EXPECT_EQ(options.title, c.title) << c.name;
+        EXPECT_EQ(options.pageNumbers, c.pageNumbers) << c.name;
+    }
+    EXPECT_EQ(config::read(ws.ctx.ini(), config::printTitles), QStringLiteral("假"));
 }
 
 } // namespace

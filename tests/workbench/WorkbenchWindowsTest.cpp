@@ -156,7 +156,8 @@ TEST(PrintPreviewWindow, ShowsThePagesAndFollowsTheGrid)
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
 
-    PrintPreviewWindow window(grid, printer, nullptr);
+    PrintPreviewWindow window(
+        grid, printer, [] { return workbench::PrintOptions{}; }, [] { return false; }, nullptr);
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("打印预览"));

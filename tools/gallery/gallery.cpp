@@ -43,11 +43,14 @@
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
+#include "wages/MonthSheetWindow.h"
 #include "wages/PayslipPreviewWindow.h"
+#include "wages/WageChartWindow.h"
 #include "wages/WageWindow.h"
 #include "workbench/AppearanceWindow.h"
 #include "workbench/CellPropertiesWindow.h"
 #include "workbench/PrintPreviewWindow.h"
+#include "workbench/PrintSettingsWindow.h"
 
 using namespace quorvel;
 
@@ -156,7 +159,25 @@ int main(int argc, char **argv)
         {"about", [&] { return new AboutWindow(&window); }},
         {"about-installed", [&] { return new AboutWindow(help::aboutTexts(true), &window); }},
         {"instructions", [&] { return new InstructionsWindow(&window); }},
-        {"print-preview", [&] { return new PrintPreviewWindow(ctx.grid, printer, &window); }},
+        {"print-preview",
+         [&] {
+             return new PrintPreviewWindow(
+                 ctx.grid, printer, [&] { return workbench::printOptions(ctx); }, [] { return false; }, &window);
+         }},
+        {"wage-chart",
+         [&] {
+             wages::WageChartData data{QStringLiteral("2026年11月"), {}, {}, {}, {}};
+             const double pay[] = {4210.5, 3980, 4415.25, 3120, 3650.75, 4020, 2890.5, 4100};
+             for (int i = 0; i < 8; ++i) {
+                 data.names << QStringLiteral("工人%1").arg(i + 1);
+                 data.totals.push_back(pay[i]);
+                 data.regular.push_back(176 - 8 * (i % 3));
+                 data.overtime.push_back(4.0 * (i % 4));
+             }
+             return new WageChartWindow(data, ctx.prompter, &window);
+         }},
+        {"month-sheet", [&] { return new MonthSheetWindow(ctx, {}, &window); }},
+        {"print-settings", [&] { return new PrintSettingsWindow(ctx, printer, &window); }},
         {"payslips",
          [&] {
              wages::WageRates rates;

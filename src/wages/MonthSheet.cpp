@@ -1,0 +1,174 @@
+#include "wages/MonthSheet.h"
+
+#include <algorithm>
+#include <map>
+
+#include <QDate>
+
+#include "common/Numbers.h"
+#include "context/AppContext.h"
+#include "context/AppState.h"
+#include "context/Prompter.h"
+#include "db/Database.h"
+#include "db/RecordQuery.h"
+#include "db/SheetSchema.h"
+#include "grid/GridModel.h"
+#include "sheets/RecordGrid.h"
+#include "wages/WageComputation.h"
+
+namespace quorvel::wages {
+
+namespace {
+
+constexpr char16_t const *sumTitles[] = {u"正班工时", u"加班工时", u"旷工天数", u"迟到分钟", u"请假天数"};
+constexpr int sumCount = 5;
+
+QString column(const char16_t *name)
+{
+    return quoteIdentifier(QString::fromUtf16(name));
+}
+
+struct Worker
+{
+    qint64 firstRecord = 0;
+    std::map<int, QString> days;
+    double sums[sumCount] = {};
+};
+
+} // namespace
+
+QString dayText(double regular, double overtime, double absence, double late, double leave)
+{
+    QString text = regular != 0.0 ? numbers::formatDouble(regular) : QString();
+    if (overtime > 0)
+        text += QString::fromUtf16(overtimeMark);
+    if (absence > 0)
+        text += QString::fromUtf16(absenceMark);
+    if (late > 0)
+        text += QString::fromUtf16(lateMark);
+    if (leave > 0)
+        text += QString::fromUtf16(leaveMark);
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, int month)
+{
+    MonthSheet sheet;
+    sheet.days = QDate(year, month, 1).daysInMonth();
+    if (!sheet::isValidName(sheetName) || sheet.days <= 0) {
+        sheet.read = false;
+        return sheet;
+    }
+    RecordCondition period;
+    period.year = QString::number(year);
+    period.month = QString::number(month);
+    const auto where = whereClause(period);
+    if (!where) {
+        sheet.read = false;
+        return sheet;
+    }
+    // One row per worker and day; TOTAL is 0.0 where every value is NULL.
+    const QString sql =
+        QStringLiteral("SELECT %1, %2, MIN(%3), TOTAL(%4), TOTAL(%5), TOTAL(%6), TOTAL(%7), TOTAL(%8) "
+                       "FROM %9%10 GROUP BY %1, %2")
+            .arg(column(u"姓名"), column(u"日"), column(u"ID"), column(u"正班工时"), column(u"加班工时"),
+                 column(u"旷工天数"), column(u"迟到分钟"), column(u"请假天数"), quoteIdentifier(sheetName), where->sql);
+    Recordset *records = db.query(sql, where->values);
+    if (!records) {
+        sheet.read = false;
+        return sheet;
+    }
+    std::map<QString, Worker> workers;
+    for (; !records->isEof(); records->moveNext()) {
+        const FieldValue name = records->readField(1);
+        if (name.isNull())
+            continue; // a record without a name belongs to nobody
+        Worker &worker = workers[name.toText()];
+        const qint64 first = records->readField(3).integer;
+        if (worker.firstRecord == 0 || first < worker.firstRecord)
+            worker.firstRecord = first;
+        double values[sumCount];
+        for (int i = 0; i < sumCount; ++i) {
+            values[i] = records->readField(4 + i).toNumber();
+            worker.sums[i] += values[i];
+        }
+        const FieldValue day = records->readField(2);
+        const qint64 dayNumber = day.isNull() ? 0 : static_cast<qint64>(day.toNumber());
+        // A day outside the month counts in the sums only.
+        if (dayNumber >= 1 && dayNumber <= sheet.days)
+            worker.days[static_cast<int>(dayNumber)] = dayText(values[0], values[1], values[2], values[3], values[4]);
+    }
+    sheet.read = !records->failed();
+    db.closeRecordset(records);
+    if (!sheet.read)
+        return sheet;
+
+    std::vector<std::pair<qint64, QString>> order;
+    order.reserve(workers.size());
+    for (const auto &[name, worker] : workers)
+        order.emplace_back(worker.firstRecord, name);
+    std::sort(order.begin(), order.end());
+    for (const auto &[first, name] : order) {
+        const Worker &worker = workers.at(name);
+        QStringList row{numbers::formatInteger(static_cast<qint64>(sheet.rows.size()) + 1), name};
+        for (int day = 1; day <= sheet.days; ++day) {
+            const auto it = worker.days.find(day);
+            row << (it == worker.days.end() ? QString() : it->second);
+        }
+        for (double sum : worker.sums)
+            row << numbers::formatDouble(sum);
+        sheet.rows.push_back(row);
+    }
+    return sheet;
+}
+
+void showMonthSheet(GridModel &grid, const MonthSheet &sheet)
+{
+    const int columns = 2 + sheet.days + sumCount;
+    const int workers = static_cast<int>(sheet.rows.size());
+    grid.resetGrid();
+    grid.setColumnCount(columns);
+    grid.setRowCount(workers + 2); // the title row, the workers and the legend
+    QStringList titles{QStringLiteral("编号"), QStringLiteral("姓名")};
+    for (int day = 1; day <= sheet.days; ++day)
+        titles << QString::number(day);
+    for (const char16_t *title : sumTitles)
+        titles << QString::fromUtf16(title);
+    std::vector<QStringList> rows{titles};
+    rows.insert(rows.end(), sheet.rows.begin(), sheet.rows.end());
+    rows.push_back({QString(), QString::fromUtf16(monthSheetLegend)});
+    grid.setRows(0, rows);
+    grid.mergeCells(CellRange{workers + 1, 1, workers + 1, columns - 1});
+
+    grid.setColumnWidth(0, monthNumberWidth);
+    grid.setColumnWidth(1, monthNameWidth);
+    for (int day = 1; day <= sheet.days; ++day)
+        grid.setColumnWidth(1 + day, monthDayWidth);
+    for (int i = 0; i < sumCount; ++i)
+        grid.setColumnWidth(2 + sheet.days + i, monthSumWidth);
+}
+
+bool monthSheetIntoGrid(AppContext &ctx, int year, int month)
+{
+    if (!QDate(year, month, 1).isValid()) {
+        ctx.prompter.inform(QStringLiteral("请选择年份和月份"), MessageIcon::Warning);
+        return false;
+    }
+    const MonthSheet sheet = computeMonthSheet(ctx.db, ctx.state.sheetName, year, month);
+    if (!sheet.read) {
+        ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
+        return false;
+    }
+    if (sheet.rows.empty()) {
+        ctx.prompter.inform(QStringLiteral("%1年%2月没有考勤记录").arg(year).arg(month), MessageIcon::None);
+        return false;
+    }
+    showMonthSheet(ctx.grid, sheet);
+    ctx.state.dbClosed = true;
+    ctx.state.printHints = {
+        printTitle(ctx.state.sheetName, QStringLiteral("考勤月报"), QStringLiteral("%1年%2月").arg(year).arg(month)),
+        true};
+    return true;
+}
+
+} // namespace quorvel::wages

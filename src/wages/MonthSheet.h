@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvel {
+
+struct AppContext;
+class Database;
+class GridModel;
+
+// "考勤月报": one month of a sheet on one page, workers down and the month's days across.
+namespace wages {
+
+// The marks after a day's regular hours ("8+△"), explained by the legend below the workers.
+inline constexpr char16_t overtimeMark[] = u"+";
+inline constexpr char16_t absenceMark[] = u"×";
+inline constexpr char16_t lateMark[] = u"△";
+inline constexpr char16_t leaveMark[] = u"○";
+inline constexpr char16_t monthSheetLegend[] =
+    u"说明：格中数字为正班工时；+ 加班，× 旷工，△ 迟到，○ 请假；右侧为本月合计";
+
+// The grid's column widths: the number column, the name, each day, each sum.
+inline constexpr int monthNumberWidth = 36;
+inline constexpr int monthNameWidth = 64;
+inline constexpr int monthDayWidth = 30;
+inline constexpr int monthSumWidth = 60;
+
+struct MonthSheet
+{
+    bool read = true; // false when the records could not be read to their end
+    int days = 0;     // of the month
+    // One row per worker with records in the month, in the order of each one's first record:
+    // number, name, a text per day (empty without a record) and the sums of regular hours,
+    // overtime hours, days absent, minutes late and days of leave.
+    std::vector<QStringList> rows;
+};
+
+// The text of a day with records: its regular hours with the marks of what else it holds
+// ("0" when they hold nothing).
+QString dayText(double regular, double overtime, double absence, double late, double leave);
+
+// The month's records of the sheet, read with the year and month as bound values.
+MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, int month);
+
+// The grid holds the sheet: the title row, a row per worker and the legend below.
+void showMonthSheet(GridModel &grid, const MonthSheet &sheet);
+
+// "考勤月报" of the current sheet into the grid, which then is a free table printed with a title
+// and shrunk to the page's width; or a message why not, with the grid as it was. True when shown.
+bool monthSheetIntoGrid(AppContext &ctx, int year, int month);
+
+} // namespace wages
+} // namespace quorvel
