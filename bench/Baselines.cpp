@@ -37,6 +37,44 @@ long long stepAndRead(sqlite3_stmt *statement)
     return bytes >= 0 ? rows : -1;
 }
 
+const char *const recordColumns = "\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", \"旷工天数\", "
+                                  "\"迟到分钟\", \"请假天数\", \"年\", \"月\", \"日\"";
+
+// What the program keeps for taking a change back, the plain way: a table of changes and a table
+// of the rows as they were, of the same shape as the program's, made when first needed; one
+// change begun for the command. The change's number, or -1.
+long long beginChange(sqlite3 *db, const std::string &sheet, const char *command)
+{
+    const std::string tables =
+        "CREATE TABLE IF NOT EXISTS bench_history (id INTEGER PRIMARY KEY AUTOINCREMENT, sheet TEXT NOT NULL, "
+        "command TEXT NOT NULL, changed_at TEXT NOT NULL, row_count INTEGER NOT NULL); "
+        "CREATE TABLE IF NOT EXISTS bench_history_rows (change_id INTEGER NOT NULL, row_id INTEGER NOT NULL, "
+        "inserted INTEGER NOT NULL, " +
+        std::string(recordColumns) + ", PRIMARY KEY (change_id, row_id)) WITHOUT ROWID";
+    if (sqlite3_exec(db, tables.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "INSERT INTO bench_history (sheet, command, changed_at, row_count) VALUES (?, ?, "
+                           "datetime('now'), 0)",
+                           -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_bind_text(statement, 1, sheet.data(), static_cast<int>(sheet.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, command, -1, SQLITE_STATIC);
+    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    return ok ? sqlite3_last_insert_rowid(db) : -1;
+}
+
+// The change's row count, as the program notes it before it commits.
+bool endChange(sqlite3 *db, long long change)
+{
+    const std::string sql = "UPDATE bench_history SET row_count = (SELECT COUNT(*) FROM bench_history_rows WHERE "
+                            "change_id = " +
+                            std::to_string(change) + ") WHERE id = " + std::to_string(change);
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 } // namespace
 
 PlainConnection::~PlainConnection()
@@ -109,9 +147,13 @@ bool PlainConnection::insertDay(const std::string &sheet, const std::vector<std:
                             "\"年\", \"月\", \"日\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const std::string date = dateText(year, month, day);
     sqlite3_stmt *statement = nullptr;
+    sqlite3_stmt *note = nullptr;
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
-    bool ok = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    const long long change = beginChange(m_db, sheet, "insert");
+    bool ok = change >= 0 && sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(m_db, "INSERT INTO bench_history_rows (change_id, row_id, inserted) VALUES (?, ?, 1)",
+                                 -1, &note, nullptr) == SQLITE_OK;
     for (size_t i = 0; ok && i < names.size(); ++i) {
         sqlite3_reset(statement);
         sqlite3_bind_text(statement, 1, names[i].data(), static_cast<int>(names[i].size()), SQLITE_STATIC);
@@ -122,8 +164,14 @@ bool PlainConnection::insertDay(const std::string &sheet, const std::vector<std:
         sqlite3_bind_int(statement, 9, month);
         sqlite3_bind_int(statement, 10, day);
         ok = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(note);
+        sqlite3_bind_int64(note, 1, change);
+        sqlite3_bind_int64(note, 2, sqlite3_last_insert_rowid(m_db));
+        ok = ok && sqlite3_step(note) == SQLITE_DONE;
     }
     sqlite3_finalize(statement);
+    sqlite3_finalize(note);
+    ok = ok && endChange(m_db, change);
     return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 
@@ -135,20 +183,34 @@ bool PlainConnection::updateDay(const std::string &sheet, const std::vector<std:
         " SET \"正班工时\" = COALESCE(\"正班工时\", 0) + ?, \"加班工时\" = COALESCE(\"加班工时\", 0) + ?, "
         "\"件数\" = COALESCE(\"件数\", 0) + ?, \"旷工天数\" = COALESCE(\"旷工天数\", 0) + ?, "
         "\"迟到分钟\" = COALESCE(\"迟到分钟\", 0) + ? WHERE \"姓名\" = ? AND \"日期\" = ?";
+    const std::string keepSql = "INSERT INTO bench_history_rows (change_id, row_id, inserted, " +
+                                std::string(recordColumns) + ") SELECT ?, \"ID\", 0, " + recordColumns + " FROM " +
+                                quoted(sheet) + " WHERE \"姓名\" = ? AND \"日期\" = ?";
     const std::string date = dateText(year, month, day);
     sqlite3_stmt *statement = nullptr;
+    sqlite3_stmt *keep = nullptr;
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
-    bool ok = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    const long long change = beginChange(m_db, sheet, "update");
+    bool ok = change >= 0 && sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(m_db, keepSql.c_str(), -1, &keep, nullptr) == SQLITE_OK;
     for (size_t i = 0; ok && i < names.size(); ++i) {
+        // The record as it was, then the values added.
+        sqlite3_reset(keep);
+        sqlite3_bind_int64(keep, 1, change);
+        sqlite3_bind_text(keep, 2, names[i].data(), static_cast<int>(names[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(keep, 3, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+        ok = sqlite3_step(keep) == SQLITE_DONE;
         sqlite3_reset(statement);
         for (int v = 0; v < 5; ++v)
             sqlite3_bind_double(statement, 1 + v, values[v]);
         sqlite3_bind_text(statement, 6, names[i].data(), static_cast<int>(names[i].size()), SQLITE_STATIC);
         sqlite3_bind_text(statement, 7, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
-        ok = sqlite3_step(statement) == SQLITE_DONE;
+        ok = ok && sqlite3_step(statement) == SQLITE_DONE;
     }
     sqlite3_finalize(statement);
+    sqlite3_finalize(keep);
+    ok = ok && endChange(m_db, change);
     return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 

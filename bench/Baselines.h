@@ -27,10 +27,14 @@ public:
     // The month's sums per employee in one GROUP BY 姓名; the groups read.
     long long monthSums(const std::string &sheet, int year, int month);
 
-    // One transaction inserting each name's record of the date with the values.
+    // The hours command keeps what it changes for taking the change back; so do these two, in
+    // tables of the same shape as the program's (bench_history, bench_history_rows).
+    // One transaction inserting each name's record of the date with the values, each new record's
+    // number noted.
     bool insertDay(const std::string &sheet, const std::vector<std::string> &names, int year, int month, int day,
                    const double (&values)[5]);
-    // One transaction adding the values to each name's record of the date.
+    // One transaction adding the values to each name's record of the date, each record kept as it
+    // was first.
     bool updateDay(const std::string &sheet, const std::vector<std::string> &names, int year, int month, int day,
                    const double (&values)[5]);
 
