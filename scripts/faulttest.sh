@@ -43,14 +43,15 @@ stage() {
   cp -a "$work/staging/$1" "$mnt/$1"
 }
 
-run_one() { # path, label
+run_one() { # path, label; the libraries' own messages on standard error show only on a failure
   local out
   runs=$((runs + 1))
-  if out=$("$driver" run "$mnt" "$1" 2>&1); then
+  if out=$("$driver" run "$mnt" "$1" 2>"$work/stderr"); then
     echo "$2 $out" | head -1
   else
     failures=$((failures + 1))
     echo "$2 $out"
+    cat "$work/stderr"
   fi
 }
 

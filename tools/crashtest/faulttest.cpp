@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "Books.h"
 #include "app/CommandContext.h"
@@ -22,6 +23,7 @@
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/RecordQuery.h"
+#include "grid/GridExport.h"
 #include "grid/GridModel.h"
 #include "grid/TableFile.h"
 #include "records/AddEmployee.h"
@@ -308,6 +310,44 @@ std::vector<Path> allPaths()
                          if (!tablefile::loadFromFile(loaded, QDir(dir).filePath(QStringLiteral("table.kqb"))))
                              return QStringLiteral("neither");
                          return oldOrNew(loaded.rowCount() == 100, loaded.rowCount() == 20000);
+                     }});
+    // A workbook is a zip archive: the rows of its sheet, or -1 when it is no whole archive.
+    const auto workbookRows = [](const QString &path) {
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, zipfile\n"
+                                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                                     "assert z.testzip() is None\n"
+                                     "print(z.read('xl/worksheets/sheet1.xml').count(b'<row '))"),
+                      path});
+        if (!python.waitForFinished(120000) || python.exitCode() != 0)
+            return -1;
+        bool ok = false;
+        const int rows = QString::fromLatin1(python.readAllStandardOutput()).trimmed().toInt(&ok);
+        return ok ? rows : -1;
+    };
+    paths.push_back({"xlsx-export",
+                     [](const QString &dir) {
+                         GridModel small;
+                         fillTable(small, 100);
+                         return gridexport::saveXlsx(small, QDir(dir).filePath(QStringLiteral("表.xlsx")));
+                     },
+                     [](const QString &dir) {
+                         GridModel large;
+                         fillTable(large, 20000);
+                         Said said;
+                         said.claimed = gridexport::saveXlsx(large, QDir(dir).filePath(QStringLiteral("表.xlsx")));
+                         return said;
+                     },
+                     [workbookRows](const QString &dir) {
+                         const auto rowsOf = [](int filled) {
+                             GridModel grid;
+                             fillTable(grid, filled);
+                             return gridexport::exportedRowCount(grid);
+                         };
+                         const int rows = workbookRows(QDir(dir).filePath(QStringLiteral("表.xlsx")));
+                         return oldOrNew(rows == rowsOf(100), rows == rowsOf(20000));
                      }});
     paths.push_back(
         {"ini-write",
