@@ -1,6 +1,7 @@
 // Number and date texts. The input is read twice: as UTF-8 text for the readers (text to
-// number, typed numbers, date parts), and its first bytes as the bits of a double, a whole
-// number and a date for the writers, whose texts must read back as what was written.
+// number, typed numbers, a workbook's numbers, date parts), and its first bytes as the bits of a
+// double, a whole number and a date for the writers (and the rounding of money), whose texts
+// must read back as what was written.
 
 #include <climits>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include "FuzzSupport.h"
 #include "common/DateText.h"
 #include "common/Numbers.h"
+#include "grid/GridExport.h"
 #include "records/GridEdit.h"
+#include "wages/Money.h"
 
 using namespace quorvel;
 
@@ -62,6 +65,14 @@ void checkReaders(const QString &text)
     if (numbers::isWholeNumberLiteral(text))
         FUZZ_CHECK(numbers::isNumberLiteral(text), text);
 
+    // A cell that goes into a workbook as a number is a number the grid shows, read exactly.
+    if (const std::optional<gridexport::CellNumber> cell = gridexport::cellNumber(text)) {
+        FUZZ_CHECK(std::isfinite(cell->value), text);
+        FUZZ_CHECK(numbers::isNumberLiteral(text), text);
+        FUZZ_CHECK(cell->value == numbers::textToNumber(text), text);
+        FUZZ_CHECK(cell->decimals >= -1, text);
+    }
+
     for (const records::DatePart part : {records::DatePart::Year, records::DatePart::Month, records::DatePart::Day}) {
         if (const std::optional<int> value = records::datePart(text, part))
             FUZZ_CHECK(*value >= 0, text);
@@ -95,6 +106,26 @@ void checkDouble(double value)
     }
 }
 
+// Money rounded once stays as it is when rounded again; every amount below a thousand 万亿 has
+// its capitals.
+void checkMoney(double value)
+{
+    if (!std::isfinite(value))
+        return;
+    for (const wages::MoneyRounding unit :
+         {wages::MoneyRounding::Fen, wages::MoneyRounding::Jiao, wages::MoneyRounding::Yuan}) {
+        const double once = wages::roundMoney(value, unit);
+        FUZZ_CHECK(std::isfinite(once), show(value));
+        FUZZ_CHECK(wages::roundMoney(once, unit) == once, show(value) + QStringLiteral(" -> ") + show(once));
+    }
+    for (int decimals = 0; decimals <= 2; ++decimals) {
+        const std::optional<QString> text = wages::roundedDecimal(value, decimals);
+        FUZZ_CHECK(text && numbers::isNumberLiteral(*text), show(value));
+    }
+    if (std::fabs(value) < 9e14)
+        FUZZ_CHECK(!wages::capitalAmount(value).isEmpty(), show(value));
+}
+
 void checkInteger(qint64 value)
 {
     const QString text = numbers::formatInteger(value);
@@ -119,6 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkReaders(text);
     checkDouble(numbers::textToNumber(text));
     checkDouble(bitsAt<double>(data, size, 0));
+    checkMoney(numbers::textToNumber(text));
+    checkMoney(bitsAt<double>(data, size, 0));
     checkInteger(numbers::textToInteger(text));
     checkInteger(bitsAt<qint64>(data, size, 0));
     checkDate(bitsAt<int>(data, size, 0) & INT_MAX, bitsAt<int>(data, size, 4) & INT_MAX,
