@@ -67,10 +67,12 @@ MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, i
         sheet.read = false;
         return sheet;
     }
-    // One row per worker and day; TOTAL is 0.0 where every value is NULL.
+    // One row per worker and day; TOTAL is 0.0 where every value is NULL. The month's records
+    // are read in the order they lie in the file: the name index, which the engine would choose
+    // for the grouping, looks every record up on its own, ten times slower on a large book.
     const QString sql =
         QStringLiteral("SELECT %1, %2, MIN(%3), TOTAL(%4), TOTAL(%5), TOTAL(%6), TOTAL(%7), TOTAL(%8) "
-                       "FROM %9%10 GROUP BY %1, %2")
+                       "FROM %9 NOT INDEXED%10 GROUP BY %1, %2")
             .arg(column(u"姓名"), column(u"日"), column(u"ID"), column(u"正班工时"), column(u"加班工时"),
                  column(u"旷工天数"), column(u"迟到分钟"), column(u"请假天数"), quoteIdentifier(sheetName), where->sql);
     Recordset *records = db.query(sql, where->values);
