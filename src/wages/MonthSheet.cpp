@@ -12,6 +12,7 @@
 #include "db/Database.h"
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
+#include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
 #include "sheets/RecordGrid.h"
 #include "wages/WageComputation.h"
@@ -148,6 +149,8 @@ void showMonthSheet(GridModel &grid, const MonthSheet &sheet)
         grid.setColumnWidth(1 + day, monthDayWidth);
     for (int i = 0; i < sumCount; ++i)
         grid.setColumnWidth(2 + sheet.days + i, monthSumWidth);
+    // A day with its marks ("7.5+×△") or a long name shows whole.
+    widenColumnsToFit(grid, workers);
 }
 
 bool monthSheetIntoGrid(AppContext &ctx, int year, int month)

@@ -113,6 +113,24 @@ TEST_F(MonthSheetTest, WorkersDownDaysAcrossWithMarksSumsAndALegend)
     EXPECT_TRUE(options.fitToWidth);
 }
 
+// A day with all its marks and a long name show whole; an empty day keeps its narrow column.
+TEST(MonthSheetColumns, ADayWithItsMarksAndALongNameShowWhole)
+{
+    wages::MonthSheet sheet;
+    sheet.days = 30;
+    QStringList row{QStringLiteral("1"), QStringLiteral("欧阳明月欧阳明月欧阳明月"), QStringLiteral("7.5+×△○")};
+    for (int day = 2; day <= 30; ++day)
+        row << QString();
+    row << QStringLiteral("7.5") << QStringLiteral("1") << QStringLiteral("1") << QStringLiteral("5")
+        << QStringLiteral("1");
+    sheet.rows.push_back(row);
+    GridModel grid;
+    wages::showMonthSheet(grid, sheet);
+    EXPECT_GT(grid.columnWidth(2), wages::monthDayWidth);
+    EXPECT_EQ(grid.columnWidth(3), wages::monthDayWidth);
+    EXPECT_GT(grid.columnWidth(1), wages::monthNameWidth);
+}
+
 TEST_F(MonthSheetTest, AMonthWithoutRecordsOrAnImpossibleMonthLeavesTheGridAsItWas)
 {
     ws.grid.setCell(1, 1, QStringLiteral("留着"));
