@@ -43,6 +43,7 @@
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"
 #include "update/UpdateWindow.h"
+#include "wages/MonthSheet.h"
 #include "wages/MonthSheetWindow.h"
 #include "wages/PayslipPreviewWindow.h"
 #include "wages/WageChartWindow.h"
@@ -258,6 +259,13 @@ int main(int argc, char **argv)
     rates.overtimeRate = 18.75;
     if (wages::computeIntoGrid(ctx, {}, QString::fromUtf16(wages::allEmployees), rates))
         ok = save(&window, out, QStringLiteral("main-window-wages")) && ok;
+    else
+        ok = false;
+
+    // The month sheet of this month in the grid.
+    const QDate today = QDate::currentDate();
+    if (wages::monthSheetIntoGrid(ctx, today.year(), today.month()))
+        ok = save(&window, out, QStringLiteral("main-window-month-sheet")) && ok;
     else
         ok = false;
 
