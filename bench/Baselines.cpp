@@ -139,6 +139,21 @@ long long PlainConnection::monthSums(const std::string &sheet, int year, int mon
     return groups;
 }
 
+long long PlainConnection::monthDays(const std::string &sheet, int year, int month)
+{
+    const std::string sql = "SELECT \"姓名\", \"日\", MIN(\"ID\"), TOTAL(\"正班工时\"), TOTAL(\"加班工时\"), "
+                            "TOTAL(\"旷工天数\"), TOTAL(\"迟到分钟\"), TOTAL(\"请假天数\") FROM " +
+                            quoted(sheet) + " NOT INDEXED WHERE \"年\" = ? AND \"月\" = ? GROUP BY \"姓名\", \"日\"";
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_bind_int64(statement, 1, year);
+    sqlite3_bind_int64(statement, 2, month);
+    const long long groups = stepAndRead(statement);
+    sqlite3_finalize(statement);
+    return groups;
+}
+
 bool PlainConnection::insertDay(const std::string &sheet, const std::vector<std::string> &names, int year, int month,
                                 int day, const double (&values)[5])
 {

@@ -26,6 +26,8 @@ public:
 
     // The month's sums per employee in one GROUP BY 姓名; the groups read.
     long long monthSums(const std::string &sheet, int year, int month);
+    // The month's sums per employee and day, read in file order; the groups read.
+    long long monthDays(const std::string &sheet, int year, int month);
 
     // The hours command keeps what it changes for taking the change back; so do these two, in
     // tables of the same shape as the program's (bench_history, bench_history_rows).

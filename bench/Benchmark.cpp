@@ -45,6 +45,7 @@
 #include "grid/TableFile.h"
 #include "records/AddHours.h"
 #include "sheets/RecordGrid.h"
+#include "wages/MonthSheet.h"
 #include "wages/WageComputation.h"
 
 namespace quorvel::bench {
@@ -160,6 +161,7 @@ public:
     // Once, untimed: the peak memory of the process while it loads the whole sheet.
     void wholeSheetMemory();
     void wages(int round);
+    void monthSheet(int round);
     void hours(int round);
     void tableFile(int round);
     void startup(int round);
@@ -319,6 +321,21 @@ void SizeRun::wages(int round)
     m_records["wages"] = monthRecords();
 }
 
+void SizeRun::monthSheet(int round)
+{
+    AppContext &ctx = m_bench.ctx;
+    bool shown = false;
+    const double program = secondsOf([&] { shown = wages::monthSheetIntoGrid(ctx, m_year, m_month); });
+    check(shown && filledRows(ctx.grid) == static_cast<int>(m_names.size()), "the month sheet has the wrong rows");
+    ctx.state.dbClosed = false;
+    freshGrid(ctx.grid, ctx.shell);
+    long long groups = 0;
+    const double baseline = secondsOf([&] { groups = m_plain.monthDays(sheetName.toStdString(), m_year, m_month); });
+    check(groups == monthRecords(), "the baseline month sheet has the wrong groups");
+    keep("month-sheet", round, program, baseline);
+    m_records["month-sheet"] = monthRecords();
+}
+
 void SizeRun::hours(int round)
 {
     AppContext &ctx = m_bench.ctx;
@@ -438,6 +455,7 @@ bool SizeRun::report(int repetitions, const std::string &loadBefore)
                memoryTarget ? std::string("<= ") + fixed(peakMemoryMb, 0) + " MB" : "reported",
                !memoryTarget || m_peakMemory <= peakMemoryMb});
     ratioRow("wages, one month", "wages", wageRatio);
+    ratioRow("month sheet", "month-sheet", wageRatio);
     ratioRow("a day for everyone: inserts", "hours-inserts", hoursRatio);
     ratioRow("a day for everyone: updates", "hours-updates", hoursRatio);
     ratioRow("table file: save and load", "table-file", tableFileRatio);
@@ -463,8 +481,8 @@ bool SizeRun::report(int repetitions, const std::string &loadBefore)
 std::vector<Measurement> SizeRun::measurements() const
 {
     std::vector<Measurement> all;
-    for (const char *key :
-         {"month-view", "whole-sheet", "wages", "hours-inserts", "hours-updates", "table-file", "start-up"})
+    for (const char *key : {"month-view", "whole-sheet", "wages", "month-sheet", "hours-inserts", "hours-updates",
+                            "table-file", "start-up"})
         all.push_back({key, m_employees, m_records.at(key), median(m_timings.at(key).program),
                        median(m_timings.at(key).baseline)});
     return all;
@@ -521,8 +539,8 @@ int main(int argc, char **argv)
         ->get()
         ->measureStalls();
     using Figure = void (SizeRun::*)(int);
-    for (const Figure figure : {&SizeRun::monthView, &SizeRun::wholeSheet, &SizeRun::wages, &SizeRun::hours,
-                                &SizeRun::tableFile, &SizeRun::stalls, &SizeRun::startup}) {
+    for (const Figure figure : {&SizeRun::monthView, &SizeRun::wholeSheet, &SizeRun::wages, &SizeRun::monthSheet,
+                                &SizeRun::hours, &SizeRun::tableFile, &SizeRun::stalls, &SizeRun::startup}) {
         for (int round = 0; round <= repetitions; ++round) {
             for (const auto &run : runs)
                 ((*run).*figure)(round);
