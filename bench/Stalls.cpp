@@ -95,15 +95,18 @@ void StallRun::measure(Figure &figure, int round, const std::function<bool(AppCo
     WindowShell window;
     AppContext threaded{m_ctx.state, m_ctx.db, m_ctx.grid, m_ctx.prompter, m_ctx.modals, window, m_ctx.credentials};
 
-    // The two runs take turns at going first: a run that writes a large file leaves the system
-    // flushing it while the next one runs, which must not always fall on the same side.
+    // Each run twice, in the order A B B A (B A A B in odd rounds), and the faster of the two
+    // kept: a run that writes a large file leaves the system flushing it while the next one runs,
+    // which must not fall on one side only, and a passing hiccup of the disk is not the
+    // command's cost. The longest stall is the longer of the two runs on a thread.
     QElapsedTimer timer;
     double inPlace = 0;
     const auto runInPlace = [&] {
         timer.start();
         if (!command(m_ctx))
             die("a command failed on the window's thread");
-        inPlace = secondsSince(timer);
+        const double seconds = secondsSince(timer);
+        inPlace = inPlace == 0 ? seconds : std::min(inPlace, seconds);
     };
     double background = 0;
     double stall = 0;
@@ -113,15 +116,20 @@ void StallRun::measure(Figure &figure, int round, const std::function<bool(AppCo
         timer.start();
         if (!command(threaded))
             die("a command failed with its work on a thread");
-        background = secondsSince(timer);
-        stall = meter.stop();
+        const double seconds = secondsSince(timer);
+        background = background == 0 ? seconds : std::min(background, seconds);
+        stall = std::max(stall, meter.stop());
     };
     if (round % 2 == 0) {
         runInPlace();
         runOnThread();
+        runOnThread();
+        runInPlace();
     } else {
         runOnThread();
         runInPlace();
+        runInPlace();
+        runOnThread();
     }
     if (round == 0)
         return;
