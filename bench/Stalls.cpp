@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -159,10 +160,13 @@ void StallRun::round(int round)
     m_ctx.grid.resetGrid();
     if (!recordview::loadQuery(m_ctx, RecordQuery{m_sheetName, {}}))
         die("the whole sheet could not be read for the table file");
+    // The new file replaces the last one; removing that one first, on the window's thread while
+    // the system may still be writing it, would stall the window for the benchmark's own sake.
     measure(m_tableSave, round, [this](AppContext &ctx) {
-        QFile::remove(m_tablePath);
+        const QDateTime before = QFileInfo(m_tablePath).lastModified();
         workbench::saveTable(ctx);
-        return QFileInfo(m_tablePath).size() > 0;
+        const QFileInfo after(m_tablePath);
+        return after.size() > 0 && after.lastModified() != before;
     });
     m_ctx.grid.resetGrid();
 }
