@@ -124,11 +124,8 @@ long long PlainConnection::readRecords(const std::string &sheet, int month)
     return rows;
 }
 
-long long PlainConnection::monthSums(const std::string &sheet, int year, int month)
+long long PlainConnection::monthGroups(const std::string &sql, int year, int month)
 {
-    const std::string sql = "SELECT \"姓名\", TOTAL(\"正班工时\"), TOTAL(\"加班工时\"), TOTAL(\"件数\"), "
-                            "TOTAL(\"旷工天数\"), TOTAL(\"迟到分钟\"), TOTAL(\"请假天数\") FROM " +
-                            quoted(sheet) + " WHERE \"年\" = ? AND \"月\" = ? GROUP BY \"姓名\"";
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
         return -1;
@@ -139,19 +136,20 @@ long long PlainConnection::monthSums(const std::string &sheet, int year, int mon
     return groups;
 }
 
+long long PlainConnection::monthSums(const std::string &sheet, int year, int month)
+{
+    const std::string sql = "SELECT \"姓名\", TOTAL(\"正班工时\"), TOTAL(\"加班工时\"), TOTAL(\"件数\"), "
+                            "TOTAL(\"旷工天数\"), TOTAL(\"迟到分钟\"), TOTAL(\"请假天数\") FROM " +
+                            quoted(sheet) + " WHERE \"年\" = ? AND \"月\" = ? GROUP BY \"姓名\"";
+    return monthGroups(sql, year, month);
+}
+
 long long PlainConnection::monthDays(const std::string &sheet, int year, int month)
 {
     const std::string sql = "SELECT \"姓名\", \"日\", MIN(\"ID\"), TOTAL(\"正班工时\"), TOTAL(\"加班工时\"), "
                             "TOTAL(\"旷工天数\"), TOTAL(\"迟到分钟\"), TOTAL(\"请假天数\") FROM " +
                             quoted(sheet) + " NOT INDEXED WHERE \"年\" = ? AND \"月\" = ? GROUP BY \"姓名\", \"日\"";
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        return -1;
-    sqlite3_bind_int64(statement, 1, year);
-    sqlite3_bind_int64(statement, 2, month);
-    const long long groups = stepAndRead(statement);
-    sqlite3_finalize(statement);
-    return groups;
+    return monthGroups(sql, year, month);
 }
 
 bool PlainConnection::insertDay(const std::string &sheet, const std::vector<std::string> &names, int year, int month,

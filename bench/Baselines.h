@@ -41,6 +41,9 @@ public:
                    const double (&values)[5]);
 
 private:
+    // Runs a grouping SELECT whose two parameters are the year and the month; the groups read.
+    long long monthGroups(const std::string &sql, int year, int month);
+
     sqlite3 *m_db = nullptr;
 };
 
