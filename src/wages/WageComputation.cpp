@@ -39,33 +39,26 @@ QString sumsSql(const QString &table)
     return sql;
 }
 
-struct Sums
-{
-    double regular = 0.0;
-    double overtime = 0.0;
-    double pieces = 0.0;
-    double absence = 0.0;
-    double late = 0.0;
-    double leave = 0.0;
-};
-
-Sums readSums(const Recordset &records, int firstPosition)
+// The six sums of a row, the amounts still to be worked out.
+WageFigures readSums(const Recordset &records, int firstPosition)
 {
     double value[summedColumnCount];
     for (int i = 0; i < summedColumnCount; ++i)
         value[i] = records.readField(firstPosition + i).toNumber();
-    return {value[0], value[1], value[2], value[3], value[4], value[5]};
+    WageFigures sums;
+    sums.regular = value[0];
+    sums.overtime = value[1];
+    sums.pieces = value[2];
+    sums.absence = value[3];
+    sums.late = value[4];
+    sums.leave = value[5];
+    return sums;
 }
 
-WageFigures figuresOf(const Sums &sums, const WageRates &rates, MoneyRounding rounding)
+// The sums with the amounts worked out from them.
+WageFigures figuresOf(const WageFigures &sums, const WageRates &rates, MoneyRounding rounding)
 {
-    WageFigures f;
-    f.regular = sums.regular;
-    f.overtime = sums.overtime;
-    f.pieces = sums.pieces;
-    f.absence = sums.absence;
-    f.late = sums.late;
-    f.leave = sums.leave;
+    WageFigures f = sums;
     f.regularPay = roundMoney(sums.regular * rates.regularRate, rounding);
     f.overtimePay = roundMoney(sums.overtime * rates.overtimeRate, rounding);
     f.piecePay = roundMoney((sums.pieces / rates.piecesPerUnit) * rates.pieceRate, rounding);
@@ -88,7 +81,8 @@ QStringList figuresRow(const QString &number, const QString &name, const QString
     return row;
 }
 
-void addRow(WageTable &table, const QString &name, const QString &period, const Sums &sums, const WageRates &rates)
+void addRow(WageTable &table, const QString &name, const QString &period, const WageFigures &sums,
+            const WageRates &rates)
 {
     WageLine line{name, period, figuresOf(sums, rates, table.rounding)};
     table.rows.push_back(
