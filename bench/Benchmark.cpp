@@ -44,7 +44,7 @@
 #include "db/RecordQuery.h"
 #include "grid/TableFile.h"
 #include "records/AddHours.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "wages/MonthSheet.h"
 #include "wages/WageComputation.h"
 

@@ -19,7 +19,7 @@
 #include "db/RecordQuery.h"
 #include "grid/GridModel.h"
 #include "sheets/Backups.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "wages/WageComputation.h"
 #include "workbench/TableFiles.h"
 

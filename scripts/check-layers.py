@@ -19,6 +19,7 @@ LAYERS = [
     ["db"],
     ["context"],
     ["grid"],
+    ["recordview"],
     ["sheets"],
     ["records", "wages", "workbench", "skins", "update", "help"],
     ["app"],

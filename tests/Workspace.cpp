@@ -5,7 +5,7 @@
 #include "app/Startup.h"
 #include "common/DateText.h"
 #include "db/DatabaseFiles.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::test {
 

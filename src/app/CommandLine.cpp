@@ -34,7 +34,7 @@
 #include "records/AddEmployee.h"
 #include "records/AddHours.h"
 #include "sheets/Backups.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "wages/Money.h"
 #include "wages/Payslips.h"
 #include "wages/WageComputation.h"

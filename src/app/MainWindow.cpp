@@ -50,7 +50,7 @@
 #include "sheets/NewSheetWindow.h"
 #include "sheets/OpenSheetWindow.h"
 #include "sheets/PasswordChangeWindow.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 #include "skins/SkinWidget.h"
 #include "skins/Skins.h"

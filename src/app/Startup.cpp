@@ -16,7 +16,7 @@
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
 #include "sheets/Backups.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 
 namespace quorvel {

@@ -13,7 +13,7 @@
 #include "db/RecordQuery.h"
 #include "db/Transaction.h"
 #include "records/AddEmployee.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::records {
 

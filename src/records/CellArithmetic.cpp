@@ -11,7 +11,7 @@
 #include "db/Transaction.h"
 #include "grid/GridModel.h"
 #include "records/GridEdit.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::records {
 

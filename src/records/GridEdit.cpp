@@ -18,7 +18,7 @@
 #include "db/Transaction.h"
 #include "grid/GridModel.h"
 #include "records/AddEmployee.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::records {
 

@@ -2,7 +2,7 @@
 
 #include "context/AppContext.h"
 #include "context/AppState.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::records {
 

@@ -4,7 +4,7 @@
 #include "context/AppState.h"
 #include "context/Prompter.h"
 #include "db/Database.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::records {
 

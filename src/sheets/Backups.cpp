@@ -30,7 +30,7 @@
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "platform/RunDirectory.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 
 namespace quorvel::backups {

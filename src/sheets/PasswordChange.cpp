@@ -8,7 +8,7 @@
 #include "context/MainShell.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 
 namespace quorvel::sheets {

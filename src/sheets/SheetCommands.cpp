@@ -21,7 +21,7 @@
 #include "db/SheetSchema.h"
 #include "db/Transaction.h"
 #include "grid/GridModel.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::sheets {
 namespace {

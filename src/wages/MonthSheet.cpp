@@ -14,7 +14,7 @@
 #include "db/SheetSchema.h"
 #include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "wages/WageComputation.h"
 
 namespace quorvel::wages {

@@ -15,7 +15,7 @@
 #include "db/SheetSchema.h"
 #include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::wages {
 namespace {

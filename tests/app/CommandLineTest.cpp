@@ -26,7 +26,7 @@
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
 #include "grid/GridModel.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "wages/WageComputation.h"
 #include "wages/WageRecords.h"
 

@@ -23,7 +23,7 @@
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
 #include "sheets/Backups.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

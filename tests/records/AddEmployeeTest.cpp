@@ -13,7 +13,7 @@
 #include "db/RecordQuery.h"
 #include "records/AddEmployee.h"
 #include "records/AddEmployeeWindow.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

@@ -19,7 +19,7 @@
 #include "db/RecordQuery.h"
 #include "records/AddHours.h"
 #include "records/AddHoursWindow.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

@@ -4,7 +4,7 @@
 #include "common/QStringPrinting.h"
 #include "db/RecordQuery.h"
 #include "records/CellArithmetic.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

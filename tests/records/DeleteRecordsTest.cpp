@@ -13,7 +13,7 @@
 #include "records/DeleteRecords.h"
 #include "records/DeleteRecordsWindow.h"
 #include "records/Query.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

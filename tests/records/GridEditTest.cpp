@@ -7,7 +7,7 @@
 #include "db/RecordQuery.h"
 #include "records/GridEdit.h"
 #include "records/Query.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "wages/WageComputation.h"
 
 using namespace quorvel;

@@ -13,7 +13,7 @@
 #include "db/RecordQuery.h"
 #include "records/Query.h"
 #include "records/QueryWindow.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

@@ -20,7 +20,7 @@
 #include "records/HistoryWindow.h"
 #include "records/MonthClosing.h"
 #include "records/UndoChanges.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "wages/WageComputation.h"
 
 using namespace quorvel;

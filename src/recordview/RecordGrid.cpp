@@ -1,4 +1,4 @@
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 
 #include <vector>
 

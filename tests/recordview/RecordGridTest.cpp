@@ -7,7 +7,7 @@
 #include "Workspace.h"
 #include "db/RecordQuery.h"
 #include "grid/GridModel.h"
-#include "sheets/RecordGrid.h"
+#include "recordview/RecordGrid.h"
 #include "sheets/SheetCommands.h"
 
 using namespace quorvel;
