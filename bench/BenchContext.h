@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandContext.h"
+#include "app/cli/CommandContext.h"
 
 namespace quorvel::bench {
 

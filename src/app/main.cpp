@@ -12,7 +12,7 @@
 #include <QLoggingCategory>
 
 #include "app/ChineseUi.h"
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "app/ConsolePrompter.h"
 #include "app/MainWindow.h"
 #include "common/Gbk.h"

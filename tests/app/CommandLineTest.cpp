@@ -17,7 +17,7 @@
 
 #include "TestSupport.h"
 #include "Workspace.h"
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "common/DateText.h"
 #include "config/Config.h"
 #include "config/IniFile.h"

@@ -23,7 +23,7 @@
 #include <QThread>
 
 #include "Books.h"
-#include "app/CommandContext.h"
+#include "app/cli/CommandContext.h"
 #include "common/SafeFile.h"
 #include "config/IniFile.h"
 #include "db/ChangeHistory.h"

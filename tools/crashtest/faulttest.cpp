@@ -17,7 +17,7 @@
 #include <QProcess>
 
 #include "Books.h"
-#include "app/CommandContext.h"
+#include "app/cli/CommandContext.h"
 #include "common/SafeFile.h"
 #include "config/IniFile.h"
 #include "db/Database.h"

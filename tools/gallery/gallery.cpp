@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "app/ChineseUi.h"
-#include "app/CommandContext.h"
+#include "app/cli/CommandContext.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/PromptDialog.h"

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/CommandContext.h"
+#include "app/cli/CommandContext.h"
 #include "common/Clock.h"
 #include "common/Csv.h"
 #include "common/Logging.h"
