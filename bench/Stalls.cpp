@@ -18,8 +18,8 @@
 #include "context/MainShell.h"
 #include "db/RecordQuery.h"
 #include "grid/GridModel.h"
-#include "sheets/Backups.h"
 #include "recordview/RecordGrid.h"
+#include "sheets/Backups.h"
 #include "wages/WageComputation.h"
 #include "workbench/TableFiles.h"
 

@@ -15,8 +15,8 @@
 #include "db/SheetSchema.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
-#include "sheets/Backups.h"
 #include "recordview/RecordGrid.h"
+#include "sheets/Backups.h"
 #include "sheets/SheetCommands.h"
 
 namespace quorvel {

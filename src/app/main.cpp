@@ -12,9 +12,9 @@
 #include <QLoggingCategory>
 
 #include "app/ChineseUi.h"
-#include "app/cli/CommandLine.h"
 #include "app/ConsolePrompter.h"
 #include "app/MainWindow.h"
+#include "app/cli/CommandLine.h"
 #include "common/Gbk.h"
 #include "common/Logging.h"
 #include "platform/CoreDumps.h"

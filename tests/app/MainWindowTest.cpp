@@ -22,8 +22,8 @@
 #include "db/DatabaseFiles.h"
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
-#include "sheets/Backups.h"
 #include "recordview/RecordGrid.h"
+#include "sheets/Backups.h"
 
 using namespace quorvel;
 using namespace quorvel::test;

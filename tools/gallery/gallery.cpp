@@ -15,11 +15,11 @@
 #include <QTimer>
 
 #include "app/ChineseUi.h"
-#include "app/cli/CommandContext.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/PromptDialog.h"
 #include "app/WorkDialog.h"
+#include "app/cli/CommandContext.h"
 #include "common/DateText.h"
 #include "config/Config.h"
 #include "config/IniFile.h"

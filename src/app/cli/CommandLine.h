@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-// `quorvel sheets|records|wages ...`: a database's sheets, records and wage table as CSV on
-// standard output, without a window; the database is opened read-only. `add-employee` and
-// `add-hours` write records; `backup` writes a checked, dated copy of the book.
+// `quorvel COMMAND ...`: the commands that work on a book without a window, one file each in this
+// folder, behind the table in CommandLine.cpp: they read a book (CSV on standard output), write
+// a file (payslips) or write records or copies of the book.
 namespace quorvel::cli {
 
 // True when the run is one of the commands rather than the window: the argument after the
