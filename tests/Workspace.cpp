@@ -16,6 +16,16 @@ Workspace::Workspace()
     recordview::setRecordColumns(grid, shell, false);
 }
 
+bool Workspace::showSheet(const QString &sheet, const std::vector<Record> &records, const QString &password)
+{
+    if (!makeDatabase(QStringLiteral("ygkqsj.mdb"), sheet, password, records) ||
+        !db.openDatabase(state.dbPath, password))
+        return false;
+    state.sheetName = sheet;
+    state.lastQuery = RecordQuery{sheet, {}};
+    return recordview::loadQuery(ctx, *state.lastQuery);
+}
+
 bool Workspace::makeDatabase(const QString &fileName, const QString &sheet, const QString &password,
                              const std::vector<Record> &records)
 {

@@ -41,6 +41,9 @@ struct Workspace
     };
     bool makeDatabase(const QString &fileName, const QString &sheet, const QString &password,
                       const std::vector<Record> &records = {});
+    // makeDatabase("ygkqsj.mdb", ...), opened and shown whole in the grid, its records in this
+    // order in rows 1.. (the sheet's view, as after 打开考勤表).
+    bool showSheet(const QString &sheet, const std::vector<Record> &records, const QString &password = {});
     // A book of 3,000 records of 2026 whose middle pages are overwritten: reading its first
     // pages works, reading on fails.
     bool makeDamagedDatabase(const QString &fileName, const QString &sheet, const QString &password);

@@ -33,8 +33,9 @@ void saveRounding(const IniFile &ini, MoneyRounding rounding);
 // text ("1345.13", "-28", "0.01", never "-0"). The digits rounded are those the wage table shows
 // unrounded (13 significant digits): an amount is a product of typed decimals, and its binary
 // form carries noise below them (2.675 is kept as 2.67499999…, 7.5 × 0.03 as 0.22499999…), which
-// would otherwise round a shown 5 down. An amount of more digits (分 of 100亿 or more) is rounded at
-// its 13th digit, as the table shows it. Nothing for an infinite or undefined amount.
+// would otherwise round a shown 5 down. From 1000亿 on, an amount has more digits than the table
+// shows, and is rounded at its 13th digit, as the table shows it. Nothing for an infinite or
+// undefined amount.
 std::optional<QString> roundedDecimal(double amount, int decimals);
 
 // The amount rounded to the unit, as a number; unchanged with MoneyRounding::None or when it
@@ -42,8 +43,8 @@ std::optional<QString> roundedDecimal(double amount, int decimals);
 double roundMoney(double amount, MoneyRounding rounding);
 
 // The amount to the 分 in capital numerals: "壹佰玖拾壹元贰角伍分", "壹拾元整" (整 where there are
-// no 角 and 分), "负贰拾柒元伍角", "零元整". Empty for an amount that is not finite or of a
-// thousand 万亿 or more.
+// no 角 and 分), "负贰拾柒元伍角", "零元整". Empty for an amount that is not finite or of
+// 一亿亿 (10^16) or more.
 QString capitalAmount(double amount);
 
 } // namespace wages

@@ -16,13 +16,9 @@ const QString sheetName = QStringLiteral("一月");
 // Rows 1..3 show three records with 正班工时 8, 8 and 7.5 and no 加班工时; row 4 is empty.
 void showSheet(Workspace &ws)
 {
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), sheetName, QString(),
-                                {{QStringLiteral("张三"), 2012, 9, 5, 8},
-                                 {QStringLiteral("李四"), 2012, 9, 5, 8},
-                                 {QStringLiteral("王五"), 2012, 9, 6, 7.5}}));
-    ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QString()));
-    ws.state.sheetName = sheetName;
-    recordview::loadQuery(ws.ctx, RecordQuery{sheetName, {}});
+    ASSERT_TRUE(ws.showSheet(sheetName, {{QStringLiteral("张三"), 2012, 9, 5, 8},
+                                         {QStringLiteral("李四"), 2012, 9, 5, 8},
+                                         {QStringLiteral("王五"), 2012, 9, 6, 7.5}}));
 }
 
 void select(Workspace &ws, int startRow, int startColumn, int endRow, int endColumn)

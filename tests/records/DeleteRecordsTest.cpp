@@ -25,15 +25,10 @@ const QString sheetName = QStringLiteral("一月");
 // The sheet shown in the grid with every record, in this order.
 void showSheet(Workspace &ws)
 {
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), sheetName, QString(),
-                                {{QStringLiteral("张三"), 2013, 5, 1, 8},
-                                 {QStringLiteral("李四"), 2013, 5, 1, 8},
-                                 {QStringLiteral("O'Brien"), 2013, 5, 2, 8},
-                                 {QStringLiteral("张三"), 2012, 12, 31, 8}}));
-    ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QString()));
-    ws.state.sheetName = sheetName;
-    ws.state.lastQuery = RecordQuery{sheetName, {}};
-    recordview::refreshRecords(ws.ctx);
+    ASSERT_TRUE(ws.showSheet(sheetName, {{QStringLiteral("张三"), 2013, 5, 1, 8},
+                                         {QStringLiteral("李四"), 2013, 5, 1, 8},
+                                         {QStringLiteral("O'Brien"), 2013, 5, 2, 8},
+                                         {QStringLiteral("张三"), 2012, 12, 31, 8}}));
 }
 
 // The names of the sheet's records, in record order, read from the file.

@@ -20,14 +20,9 @@ const QString sheetName = QStringLiteral("一月");
 // Rows 1..3 show 张三, 李四, 王五 of the sheet, in that order; row 4 is empty.
 void showSheet(Workspace &ws)
 {
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("ygkqsj.mdb"), sheetName, QString(),
-                                {{QStringLiteral("张三"), 2012, 9, 5, 8},
-                                 {QStringLiteral("李四"), 2012, 9, 5, 8},
-                                 {QStringLiteral("王五"), 2012, 9, 6, 7.5}}));
-    ASSERT_TRUE(ws.db.openDatabase(ws.state.dbPath, QString()));
-    ws.state.sheetName = sheetName;
-    ws.state.lastQuery = RecordQuery{sheetName, {}};
-    recordview::loadQuery(ws.ctx, *ws.state.lastQuery);
+    ASSERT_TRUE(ws.showSheet(sheetName, {{QStringLiteral("张三"), 2012, 9, 5, 8},
+                                         {QStringLiteral("李四"), 2012, 9, 5, 8},
+                                         {QStringLiteral("王五"), 2012, 9, 6, 7.5}}));
 }
 
 // The user types text into a cell, as the grid's events report it.
