@@ -6,12 +6,15 @@ set -euo pipefail
 # What each group is for: building; the program's libraries; its Chinese font and Qt's
 # translations; the icons drawn from their SVG; the tests (PDF text, the keyring, the update
 # server, the layer check, a real X server for the start-up smoke test, the validators of the
-# installed menu entry and metainfo); the format check. With --tidy also clang-tidy.
+# installed menu entry and metainfo; the PostgreSQL server that the server-book tests start as
+# a throw-away cluster of their own, never as a service); the format check. With --tidy also
+# clang-tidy.
 # (Debian's qt6-charts-dev does not name libqt6opengl6-dev, which its CMake files need.)
 packages=(
   cmake g++ make pkg-config git
   zlib1g-dev qt6-base-dev libboost-regex-dev libminizip-dev
   libsodium-dev qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
+  libpq-dev postgresql-15
   fonts-wqy-microhei qt6-translations-l10n
   librsvg2-bin
   libgtest-dev poppler-utils gnome-keyring dbus python3 xvfb xauth desktop-file-utils appstream

@@ -71,10 +71,12 @@ void Secret::assign(QByteArrayView bytes)
         throw std::bad_alloc();
     // sodium_malloc locks the pages (as far as the system's limit allows) and wipes them when
     // they are freed.
-    auto *memory = static_cast<unsigned char *>(sodium_malloc(static_cast<std::size_t>(bytes.size())));
+    // One byte more for the zero that ends the bytes for a C interface.
+    auto *memory = static_cast<unsigned char *>(sodium_malloc(static_cast<std::size_t>(bytes.size()) + 1));
     if (!memory)
         throw std::bad_alloc();
     std::memcpy(memory, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    memory[bytes.size()] = 0;
     m_bytes = memory;
     m_size = static_cast<std::size_t>(bytes.size());
 }
@@ -82,6 +84,11 @@ void Secret::assign(QByteArrayView bytes)
 QByteArrayView Secret::utf8() const
 {
     return m_bytes ? QByteArrayView(m_bytes, static_cast<qsizetype>(m_size)) : QByteArrayView();
+}
+
+const char *Secret::terminated() const
+{
+    return m_bytes ? reinterpret_cast<const char *>(m_bytes) : "";
 }
 
 QString Secret::toString() const

@@ -31,6 +31,8 @@ public:
     bool isEmpty() const { return m_size == 0; }
     // The UTF-8 bytes, valid while the secret lives and is not changed.
     QByteArrayView utf8() const;
+    // The same bytes ending with a zero, for a C interface that takes a string.
+    const char *terminated() const;
     // A short-lived copy for an interface that takes a QString.
     QString toString() const;
     void clear();
