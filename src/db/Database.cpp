@@ -11,6 +11,7 @@
 #include "common/Logging.h"
 #include "common/Numbers.h"
 #include "db/BookKey.h"
+#include "db/Dialect.h"
 
 namespace quorvel {
 
@@ -703,6 +704,16 @@ void Database::fail(const QString &message, const QString &sql)
 {
     m_lastError = message;
     qCWarning(lcDb).noquote() << message << "-" << statementForLog(sql);
+}
+
+const Dialect &Database::dialect() const
+{
+    return Dialect::sqlCipher();
+}
+
+QString Database::sheetTable(const QString &sheetName) const
+{
+    return quoteIdentifier(sheetName);
 }
 
 bool Database::begin()

@@ -21,6 +21,7 @@ namespace quorvel {
 enum class CipherFormat { Current, Version3 };
 
 class Database;
+class Dialect;
 
 // A field of a result row, in its column's own type.
 struct FieldValue
@@ -160,6 +161,12 @@ public:
 
     // How long a statement waits for another connection's lock before it fails (5 s unless set).
     void setBusyTimeout(int milliseconds);
+
+    // The SQL that differs between the engines behind a book (see Dialect).
+    const Dialect &dialect() const;
+    // The table of a sheet, written into SQL: every statement names a sheet's table through
+    // this, since a book on a server keeps its sheets under table names of its own.
+    QString sheetTable(const QString &sheetName) const;
 
     sqlite3 *handle() const { return m_db; }
 
