@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config git
   zlib1g-dev qt6-base-dev libboost-regex-dev libminizip-dev
-  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
+  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev libicu-dev
   fonts-wqy-microhei qt6-translations-l10n
   librsvg2-bin
   libgtest-dev poppler-utils gnome-keyring dbus python3 xvfb xauth desktop-file-utils appstream
