@@ -163,8 +163,8 @@ double apparentSolarLongitude(double julianDayUt)
     const double node = radians(125.04452 - 1934.136261 * centuries);
     const double sunMean = radians(280.4665 + 36000.7698 * centuries);
     const double moonMean = radians(218.3165 + 481267.8813 * centuries);
-    const double nutation =
-        -17.20 * std::sin(node) - 1.32 * std::sin(2 * sunMean) - 0.23 * std::sin(2 * moonMean) + 0.21 * std::sin(2 * node);
+    const double nutation = -17.20 * std::sin(node) - 1.32 * std::sin(2 * sunMean) - 0.23 * std::sin(2 * moonMean) +
+                            0.21 * std::sin(2 * node);
     // Aberration: 20.4898″ divided by the distance in astronomical units.
     const double distance = 1.00014 - 0.01671 * std::cos(radians(357.52911 + 35999.05029 * centuries));
     longitude += nutation / 3600.0 - 20.4898 / 3600.0 / distance;
@@ -229,10 +229,10 @@ double newMoonMoment(double k)
         double perLunation;
         double coefficient;
     } planetary[] = {
-        {299.77, 0.107408, 0.000325}, {251.88, 0.016321, 0.000165}, {251.83, 26.651886, 0.000164},
+        {299.77, 0.107408, 0.000325},  {251.88, 0.016321, 0.000165}, {251.83, 26.651886, 0.000164},
         {349.42, 36.412478, 0.000126}, {84.66, 18.206239, 0.000110}, {141.74, 53.303771, 0.000062},
-        {207.14, 2.453732, 0.000060},  {154.84, 7.306860, 0.000056},  {34.52, 27.261239, 0.000047},
-        {207.19, 0.121824, 0.000042},  {291.34, 1.844379, 0.000040},  {161.72, 24.198154, 0.000037},
+        {207.14, 2.453732, 0.000060},  {154.84, 7.306860, 0.000056}, {34.52, 27.261239, 0.000047},
+        {207.19, 0.121824, 0.000042},  {291.34, 1.844379, 0.000040}, {161.72, 24.198154, 0.000037},
         {239.56, 25.513099, 0.000035}, {331.55, 3.592518, 0.000023},
     };
     bool first = true;

@@ -74,7 +74,8 @@ std::optional<std::map<QDate, DayType>> readChosenDays(Database &db, QDate first
     if (!*exists)
         return chosen;
     const bool read = readRows(
-        db, QStringLiteral("SELECT year, month, day, type FROM %1 WHERE year BETWEEN ? AND ?").arg(table(chosenDaysTable)),
+        db,
+        QStringLiteral("SELECT year, month, day, type FROM %1 WHERE year BETWEEN ? AND ?").arg(table(chosenDaysTable)),
         {first.year(), last.year()}, [&](const Recordset &row) {
             const QDate date = dateOf(row, 1);
             const auto type = dayTypeFromKey(row.readField(4).toText());
@@ -119,7 +120,8 @@ std::optional<std::vector<YearNotice>> readNotices(Database &db)
     if (!imported->empty()) {
         const bool read = readRows(
             db,
-            QStringLiteral("SELECT notice_year, year, month, day, name, off FROM %1 ORDER BY notice_year, year, month, day")
+            QStringLiteral(
+                "SELECT notice_year, year, month, day, name, off FROM %1 ORDER BY notice_year, year, month, day")
                 .arg(table(noticeDaysTable)),
             {}, [&](const Recordset &row) {
                 const int year = static_cast<int>(row.readField(1).integer);
@@ -178,16 +180,16 @@ bool importNotice(Database &db, const YearNotice &notice)
         if (!createTables(db) ||
             !db.execute(QStringLiteral("DELETE FROM %1 WHERE notice_year = ?").arg(table(noticeDaysTable)),
                         {notice.year}) ||
-            !db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (year, imported_at) VALUES (?, ?)")
-                            .arg(table(noticesTable)),
-                        {notice.year, clock::now().toString(Qt::ISODate)}))
+            !db.execute(
+                QStringLiteral("INSERT OR REPLACE INTO %1 (year, imported_at) VALUES (?, ?)").arg(table(noticesTable)),
+                {notice.year, clock::now().toString(Qt::ISODate)}))
             return false;
         for (const NoticeDay &day : notice.days) {
-            if (!db.execute(QStringLiteral("INSERT INTO %1 (notice_year, year, month, day, name, off) VALUES (?, ?, ?, "
-                                           "?, ?, ?)")
-                                .arg(table(noticeDaysTable)),
-                            {notice.year, day.date.year(), day.date.month(), day.date.day(), day.name,
-                             day.off ? 1 : 0}))
+            if (!db.execute(
+                    QStringLiteral("INSERT INTO %1 (notice_year, year, month, day, name, off) VALUES (?, ?, ?, "
+                                   "?, ?, ?)")
+                        .arg(table(noticeDaysTable)),
+                    {notice.year, day.date.year(), day.date.month(), day.date.day(), day.name, day.off ? 1 : 0}))
                 return false;
         }
         return true;
@@ -204,9 +206,9 @@ bool chooseDayType(Database &db, QDate date, std::optional<DayType> type)
         if (!createTables(db))
             return false;
         if (!type)
-            return db.execute(QStringLiteral("DELETE FROM %1 WHERE year = ? AND month = ? AND day = ?")
-                                  .arg(table(chosenDaysTable)),
-                              {date.year(), date.month(), date.day()});
+            return db.execute(
+                QStringLiteral("DELETE FROM %1 WHERE year = ? AND month = ? AND day = ?").arg(table(chosenDaysTable)),
+                {date.year(), date.month(), date.day()});
         return db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (year, month, day, type) VALUES (?, ?, ?, ?)")
                               .arg(table(chosenDaysTable)),
                           {date.year(), date.month(), date.day(), dayTypeKey(*type)});

@@ -92,9 +92,8 @@ std::optional<QString> multipliersProblem(const Multipliers &multipliers)
 std::optional<Multipliers> parseMultipliers(const QString &text, QString *error)
 {
     const QStringList parts = numbers::toHalfWidth(text).split(QLatin1Char(','));
-    if (parts.size() != 3 || !std::all_of(parts.begin(), parts.end(), [](const QString &part) {
-            return numbers::isNumberLiteral(part);
-        })) {
+    if (parts.size() != 3 ||
+        !std::all_of(parts.begin(), parts.end(), [](const QString &part) { return numbers::isNumberLiteral(part); })) {
         if (error)
             *error = QStringLiteral("倍数须是三个数，以逗号分开，如 1.5,2,3");
         return std::nullopt;

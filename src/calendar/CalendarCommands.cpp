@@ -49,15 +49,17 @@ ImportOutcome importNoticeFile(Database &db, const QString &path)
         return outcome;
     }
     outcome.imported = true;
-    outcome.message =
-        QStringLiteral("已导入%1年的节假日安排（%2天）").arg(notice->year).arg(static_cast<qint64>(notice->days.size()));
+    outcome.message = QStringLiteral("已导入%1年的节假日安排（%2天）")
+                          .arg(notice->year)
+                          .arg(static_cast<qint64>(notice->days.size()));
     return outcome;
 }
 
 bool importNoticeCommand(AppContext &ctx)
 {
-    const auto path = ctx.prompter.chooseFile(FileDialogKind::Open, QStringLiteral("导入节假日安排"),
-                                              QStringLiteral("节假日安排 (*.json);;所有文件 (*)"), QStringLiteral("json"));
+    const auto path =
+        ctx.prompter.chooseFile(FileDialogKind::Open, QStringLiteral("导入节假日安排"),
+                                QStringLiteral("节假日安排 (*.json);;所有文件 (*)"), QStringLiteral("json"));
     if (!path)
         return false;
     // Peek at the year first, so that the question names it; the import checks the file again.

@@ -132,7 +132,8 @@ QString WorkingWeek::description() const
         while (end < 7 && works(end + 1))
             ++end;
         if (end - day >= 2)
-            parts << QString::fromUtf16(weekdayNames[day]) + QStringLiteral("至") + QString::fromUtf16(weekdayNames[end]);
+            parts << QString::fromUtf16(weekdayNames[day]) + QStringLiteral("至") +
+                         QString::fromUtf16(weekdayNames[end]);
         else
             for (int d = day; d <= end; ++d)
                 parts << QString::fromUtf16(weekdayNames[d]);

@@ -102,8 +102,8 @@ QByteArray noticeFileBytes(const YearNotice &notice);
 struct DayInfo
 {
     DayType type = DayType::Workday;
-    QString name;            // the holiday's name, or empty
-    bool chosen = false;     // the clerk set this day's type
+    QString name;        // the holiday's name, or empty
+    bool chosen = false; // the clerk set this day's type
 };
 
 // Everything the days of a period are decided by.

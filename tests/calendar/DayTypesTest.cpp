@@ -36,14 +36,22 @@ TEST(DayCalendar, TheNationalDayBlockOf2026)
         DayType type;
         const char16_t *name;
     } cases[] = {
-        {d(2026, 9, 18), DayType::Workday, u""},         {d(2026, 9, 19), DayType::RestDay, u""},
-        {d(2026, 9, 20), DayType::MakeUpWorkday, u"国庆节"}, {d(2026, 9, 25), DayType::Statutory, u"中秋节"},
-        {d(2026, 9, 26), DayType::RestDay, u"中秋节"},     {d(2026, 9, 30), DayType::Workday, u""},
-        {d(2026, 10, 1), DayType::Statutory, u"国庆节"},   {d(2026, 10, 2), DayType::Statutory, u"国庆节"},
-        {d(2026, 10, 3), DayType::Statutory, u"国庆节"},   {d(2026, 10, 4), DayType::RestDay, u"国庆节"},
-        {d(2026, 10, 5), DayType::RestDay, u"国庆节"},     {d(2026, 10, 6), DayType::RestDay, u"国庆节"},
-        {d(2026, 10, 7), DayType::RestDay, u"国庆节"},     {d(2026, 10, 8), DayType::Workday, u""},
-        {d(2026, 10, 10), DayType::MakeUpWorkday, u"国庆节"}, {d(2026, 10, 11), DayType::RestDay, u""},
+        {d(2026, 9, 18), DayType::Workday, u""},
+        {d(2026, 9, 19), DayType::RestDay, u""},
+        {d(2026, 9, 20), DayType::MakeUpWorkday, u"国庆节"},
+        {d(2026, 9, 25), DayType::Statutory, u"中秋节"},
+        {d(2026, 9, 26), DayType::RestDay, u"中秋节"},
+        {d(2026, 9, 30), DayType::Workday, u""},
+        {d(2026, 10, 1), DayType::Statutory, u"国庆节"},
+        {d(2026, 10, 2), DayType::Statutory, u"国庆节"},
+        {d(2026, 10, 3), DayType::Statutory, u"国庆节"},
+        {d(2026, 10, 4), DayType::RestDay, u"国庆节"},
+        {d(2026, 10, 5), DayType::RestDay, u"国庆节"},
+        {d(2026, 10, 6), DayType::RestDay, u"国庆节"},
+        {d(2026, 10, 7), DayType::RestDay, u"国庆节"},
+        {d(2026, 10, 8), DayType::Workday, u""},
+        {d(2026, 10, 10), DayType::MakeUpWorkday, u"国庆节"},
+        {d(2026, 10, 11), DayType::RestDay, u""},
     };
     for (const auto &c : cases) {
         const DayInfo day = calendar.day(c.date);
@@ -67,8 +75,8 @@ TEST(DayCalendar, ShippedNoticesAgreeWithTheLaw)
                                                        [](const NamedDay &s) { return s.date.dayOfWeek() >= 6; });
         for (const NoticeDay &day : notice.days) {
             const bool weekend = day.date.dayOfWeek() >= 6;
-            const bool isStatutory = std::any_of(statutory.begin(), statutory.end(),
-                                                 [&](const NamedDay &s) { return s.date == day.date; });
+            const bool isStatutory =
+                std::any_of(statutory.begin(), statutory.end(), [&](const NamedDay &s) { return s.date == day.date; });
             if (!day.off) {
                 EXPECT_TRUE(weekend) << day.date.toString(Qt::ISODate).toStdString();
                 ++makeUpDays;
@@ -78,9 +86,9 @@ TEST(DayCalendar, ShippedNoticesAgreeWithTheLaw)
         }
         EXPECT_EQ(offWeekdays, makeUpDays + statutoryOnWeekends) << notice.year;
         for (const NamedDay &s : statutory) {
-            EXPECT_TRUE(std::any_of(notice.days.begin(), notice.days.end(),
-                                    [&](const NoticeDay &day) { return day.off && day.date == s.date; }))
-                << s.date.toString(Qt::ISODate).toStdString();
+            EXPECT_TRUE(std::any_of(notice.days.begin(), notice.days.end(), [&](const NoticeDay &day) {
+                return day.off && day.date == s.date;
+            })) << s.date.toString(Qt::ISODate).toStdString();
         }
     }
 }
@@ -107,8 +115,8 @@ TEST(DayCalendar, YearsWithoutNoticeOrRules)
 TEST(DayCalendar, WorkingWeekAndTheClerksChoices)
 {
     const WorkingWeek sixDays = *WorkingWeek::parse(QStringLiteral("1-6"));
-    const DayCalendar calendar = shippedCalendar(d(2026, 5, 1), d(2026, 5, 31), sixDays,
-                                                 {{d(2026, 5, 3), DayType::Workday}, {d(2026, 5, 1), DayType::RestDay}});
+    const DayCalendar calendar = shippedCalendar(
+        d(2026, 5, 1), d(2026, 5, 31), sixDays, {{d(2026, 5, 3), DayType::Workday}, {d(2026, 5, 1), DayType::RestDay}});
     EXPECT_EQ(calendar.day(d(2026, 5, 16)).type, DayType::Workday); // a Saturday
     EXPECT_EQ(calendar.day(d(2026, 5, 17)).type, DayType::RestDay); // a Sunday
     EXPECT_EQ(calendar.day(d(2026, 5, 9)).type, DayType::MakeUpWorkday);
@@ -219,12 +227,9 @@ TEST(PayPeriod, MonthsFromTheNthAcrossAYearEnd)
         QDate first;
         QDate last;
     } cases[] = {
-        {26, {2026, 11}, d(2026, 10, 26), d(2026, 11, 25)},
-        {26, {2027, 1}, d(2026, 12, 26), d(2027, 1, 25)},
-        {26, {2026, 3}, d(2026, 2, 26), d(2026, 3, 25)},
-        {28, {2024, 3}, d(2024, 2, 28), d(2024, 3, 27)},
-        {2, {2026, 1}, d(2025, 12, 2), d(2026, 1, 1)},
-        {1, {2026, 2}, d(2026, 2, 1), d(2026, 2, 28)},
+        {26, {2026, 11}, d(2026, 10, 26), d(2026, 11, 25)}, {26, {2027, 1}, d(2026, 12, 26), d(2027, 1, 25)},
+        {26, {2026, 3}, d(2026, 2, 26), d(2026, 3, 25)},    {28, {2024, 3}, d(2024, 2, 28), d(2024, 3, 27)},
+        {2, {2026, 1}, d(2025, 12, 2), d(2026, 1, 1)},      {1, {2026, 2}, d(2026, 2, 1), d(2026, 2, 28)},
         {1, {2024, 2}, d(2024, 2, 1), d(2024, 2, 29)},
     };
     for (const auto &c : cases) {

@@ -122,13 +122,13 @@ TEST(StatutoryDays, LunarHolidaysOf2025To2035)
 // Each era's rules: the 2026 notice's statutory days exactly, and 2024, 2013 and 2007.
 TEST(StatutoryDays, EachYearByTheRulesInForce)
 {
-    EXPECT_EQ(statutoryTexts(2026),
-              (QStringList{QStringLiteral("01-01 元旦"), QStringLiteral("02-16 春节"), QStringLiteral("02-17 春节"),
-                           QStringLiteral("02-18 春节"), QStringLiteral("02-19 春节"), QStringLiteral("04-05 清明节"),
-                           QStringLiteral("05-01 劳动节"), QStringLiteral("05-02 劳动节"),
-                           QStringLiteral("06-19 端午节"), QStringLiteral("09-25 中秋节"),
-                           QStringLiteral("10-01 国庆节"), QStringLiteral("10-02 国庆节"),
-                           QStringLiteral("10-03 国庆节")}));
+    EXPECT_EQ(
+        statutoryTexts(2026),
+        (QStringList{QStringLiteral("01-01 元旦"), QStringLiteral("02-16 春节"), QStringLiteral("02-17 春节"),
+                     QStringLiteral("02-18 春节"), QStringLiteral("02-19 春节"), QStringLiteral("04-05 清明节"),
+                     QStringLiteral("05-01 劳动节"), QStringLiteral("05-02 劳动节"), QStringLiteral("06-19 端午节"),
+                     QStringLiteral("09-25 中秋节"), QStringLiteral("10-01 国庆节"), QStringLiteral("10-02 国庆节"),
+                     QStringLiteral("10-03 国庆节")}));
     // 2014–2024: 正月初一至初三 (2024: 2月10日–12日) and 5月1日 only.
     const QStringList y2024 = statutoryTexts(2024);
     EXPECT_EQ(y2024.size(), 11);
