@@ -27,9 +27,9 @@ const Command &calendarImportCommand()
         CommandGroup::Writing,
         {},
         {QStringLiteral("--db FILE FILE.json"),
-         QStringLiteral("a year's holidays, shifted rest days and make-up workdays: {\"year\": 2027, \"days\":"),
-         QStringLiteral(
-             "[{\"name\": \"春节\", \"date\": \"2027-02-06\", \"isOffDay\": true}, ...]}; replaces that year's")},
+         QStringLiteral("imports a year's holidays, shifted rest days and make-up workdays, replacing the"),
+         QStringLiteral("year's earlier import: {\"year\": 2027, \"days\": [{\"name\": \"春节\","),
+         QStringLiteral("\"date\": \"2027-02-06\", \"isOffDay\": true}, ...]}")},
         &importYear,
         false,
         QStringLiteral("FILE.json")};
