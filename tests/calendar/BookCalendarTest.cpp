@@ -212,8 +212,9 @@ TEST(Multipliers, NeverBelowTheLegalMinimum)
         QString error;
         const auto multipliers = settings::parseMultipliers(QString::fromUtf8(c.text), &error);
         EXPECT_EQ(multipliers.has_value(), !*c.error) << c.text;
-        if (*c.error)
+        if (*c.error) {
             EXPECT_TRUE(error.startsWith(QString::fromUtf16(c.error))) << c.text << ": " << error.toStdString();
+        }
     }
     EXPECT_EQ(settings::multipliersText({2, 2.5, 3.5}), QStringLiteral("2,2.5,3.5"));
 }
