@@ -21,6 +21,7 @@ LAYERS = [
     ["grid"],
     ["recordview"],
     ["sheets"],
+    ["calendar"],
     ["records", "wages", "workbench", "skins", "update", "help"],
     ["app"],
 ]

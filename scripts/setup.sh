@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config git
   zlib1g-dev qt6-base-dev libboost-regex-dev libminizip-dev
-  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev
+  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev libicu-dev
   libpq-dev postgresql-15
   fonts-wqy-microhei qt6-translations-l10n
   librsvg2-bin

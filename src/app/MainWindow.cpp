@@ -22,6 +22,7 @@
 #include "app/PromptDialog.h"
 #include "app/ToolbarIcons.h"
 #include "app/WorkDialog.h"
+#include "calendar/CalendarWindow.h"
 #include "common/Clock.h"
 #include "common/Logging.h"
 #include "config/Config.h"
@@ -260,6 +261,8 @@ void MainWindow::buildMenus()
                 m_ctx, [this] { printer().setPageOrientation(QPageLayout::Landscape); }, this);
         });
     });
+    addCommand(sheet, QStringLiteral("工作日历"),
+               [this] { showModeless(m_calendarWindow, [this] { return new CalendarWindow(m_ctx, this); }); });
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
     addCommand(records, QStringLiteral("添加"), [this] { records::addBlankRecord(m_ctx); });

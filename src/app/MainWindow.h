@@ -140,6 +140,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QPointer<QDialog> m_wageWindow;
     QPointer<QDialog> m_monthSheetWindow;
+    QPointer<QDialog> m_calendarWindow;
     QPointer<QDialog> m_addEmployeeWindow;
     QPointer<QDialog> m_addHoursWindow;
     QPointer<QDialog> m_queryWindow;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "calendar/BookCalendar.h"
 #include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -56,6 +57,7 @@ QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_list(named(new QTreeWidget(this), QStringLiteral("超级列表框1"))),
       m_date(named(new QDateEdit(this), QStringLiteral("日期框1"))),
+      m_dayType(named(new QLabel(this), QStringLiteral("标签_日期类型"))),
       m_regular(named(new QLineEdit(this), QStringLiteral("正班框"))),
       m_overtime(named(new QLineEdit(this), QStringLiteral("加班框"))),
       m_pieces(named(new QLineEdit(this), QStringLiteral("计件框"))),
@@ -86,6 +88,8 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
 
     auto *values = new QFormLayout;
     values->addRow(label(QStringLiteral("标签6"), QStringLiteral("添加日期："), this), m_date);
+    // The chosen date's day type right under it: work on a holiday or a rest day pays more.
+    values->addRow(label(QStringLiteral("标签_类型"), QStringLiteral("日期类型："), this), m_dayType);
     values->addRow(label(QStringLiteral("标签2"), QStringLiteral("正班工时："), this), m_regular);
     values->addRow(label(QStringLiteral("标签3"), QStringLiteral("加班工时："), this), m_overtime);
     values->addRow(label(QStringLiteral("标签8"), QStringLiteral("件数："), this), m_pieces);
@@ -135,6 +139,8 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     for (QRadioButton *radio : {m_all, m_selected, m_named})
         connect(radio, &QRadioButton::clicked, this, [this] { targetChanged(true); });
     connect(add, &QPushButton::clicked, this, &AddHoursWindow::add);
+    connect(m_date, &QDateEdit::dateChanged, this, &AddHoursWindow::showDayType);
+    showDayType();
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 }
 
@@ -159,6 +165,21 @@ void AddHoursWindow::remember(const QLineEdit *box, const QString &text)
                              : box == m_overtime ? config::overtimeHours
                                                  : config::pieces;
     config::write(m_ctx.ini(), key, text);
+}
+
+void AddHoursWindow::showDayType()
+{
+    const auto day = calendar::readDay(m_ctx.db, m_date->date());
+    if (!day) {
+        m_dayType->clear();
+        return;
+    }
+    m_dayType->setText(calendar::dayTypeText(day->type));
+    m_dayType->setToolTip(day->name);
+    const bool special = day->type == calendar::DayType::Statutory || day->type == calendar::DayType::RestDay;
+    m_dayType->setStyleSheet(day->type == calendar::DayType::Statutory ? QStringLiteral("QLabel { color: #B00000; }")
+                             : special                                 ? QStringLiteral("QLabel { color: #305070; }")
+                                                                       : QString());
 }
 
 void AddHoursWindow::targetChanged(bool focusBox)

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
@@ -25,10 +26,13 @@ private:
     void remember(const QLineEdit *box, const QString &text);
     void targetChanged(bool focusBox);
     void add();
+    // The chosen date's day type beside the date (法定节假日, 休息日, …).
+    void showDayType();
 
     AppContext &m_ctx;
     QTreeWidget *m_list;
     QDateEdit *m_date;
+    QLabel *m_dayType;
     QLineEdit *m_regular;
     QLineEdit *m_overtime;
     QLineEdit *m_pieces;

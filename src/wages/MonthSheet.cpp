@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include "calendar/BookCalendar.h"
 #include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
@@ -106,6 +107,11 @@ MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, i
     if (!sheet.read)
         return sheet;
 
+    if (const auto days = calendar::readCalendar(db, QDate(year, month, 1), QDate(year, month, sheet.days))) {
+        for (int day = 1; day <= sheet.days; ++day)
+            sheet.dayTypes.push_back(days->day(QDate(year, month, day)).type);
+    }
+
     std::vector<std::pair<qint64, QString>> order;
     order.reserve(workers.size());
     for (const auto &[name, worker] : workers)
@@ -133,8 +139,14 @@ void showMonthSheet(GridModel &grid, const MonthSheet &sheet)
     grid.setColumnCount(columns);
     grid.setRowCount(workers + 2); // the title row, the workers and the legend
     QStringList titles{QStringLiteral("编号"), QStringLiteral("姓名")};
+    const auto typeOf = [&sheet](int day) {
+        return static_cast<size_t>(day) <= sheet.dayTypes.size() ? sheet.dayTypes[static_cast<size_t>(day - 1)]
+                                                                 : calendar::DayType::Workday;
+    };
     for (int day = 1; day <= sheet.days; ++day)
-        titles << QString::number(day);
+        titles << QString::number(day) + (typeOf(day) == calendar::DayType::MakeUpWorkday
+                                              ? QString::fromUtf16(makeUpWorkdayMark)
+                                              : QString());
     for (const char16_t *title : sumTitles)
         titles << QString::fromUtf16(title);
     std::vector<QStringList> rows{titles};
@@ -142,6 +154,14 @@ void showMonthSheet(GridModel &grid, const MonthSheet &sheet)
     rows.push_back({QString(), QString::fromUtf16(monthSheetLegend)});
     grid.setRows(0, rows);
     grid.mergeCells(CellRange{workers + 1, 1, workers + 1, columns - 1});
+    // Days off shaded down to the last worker; statutory holidays with a red title.
+    for (int day = 1; day <= sheet.days; ++day) {
+        const calendar::DayType type = typeOf(day);
+        if (type == calendar::DayType::RestDay || type == calendar::DayType::Statutory)
+            grid.setBackColour(CellRange{1, 1 + day, workers, 1 + day}, restDayShade);
+        if (type == calendar::DayType::Statutory)
+            grid.setTextColour(CellRange{0, 1 + day, 0, 1 + day}, statutoryTitleColour);
+    }
 
     grid.setColumnWidth(0, monthNumberWidth);
     grid.setColumnWidth(1, monthNameWidth);

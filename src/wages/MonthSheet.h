@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "calendar/DayTypes.h"
+
 namespace quorvel {
 
 struct AppContext;
@@ -20,7 +22,12 @@ inline constexpr char16_t absenceMark[] = u"×";
 inline constexpr char16_t lateMark[] = u"△";
 inline constexpr char16_t leaveMark[] = u"○";
 inline constexpr char16_t monthSheetLegend[] =
-    u"说明：格中数字为正班工时；+ 加班，× 旷工，△ 迟到，○ 请假；右侧为本月合计";
+    u"说明：格中数字为正班工时；+ 加班，× 旷工，△ 迟到，○ "
+    u"请假；灰底为休息日，红色日期为法定节假日，“班”为调休上班日；右侧为本月合计";
+// The title of a make-up workday ("10班"), and the colours of the day types (0x00BBGGRR).
+inline constexpr char16_t makeUpWorkdayMark[] = u"班";
+inline constexpr quint32 restDayShade = 0xE4E4E4;
+inline constexpr quint32 statutoryTitleColour = 0x0000C0;
 
 // The grid's column widths: the number column, the name, each day, each sum.
 inline constexpr int monthNumberWidth = 36;
@@ -36,6 +43,9 @@ struct MonthSheet
     // number, name, a text per day (empty without a record) and the sums of regular hours,
     // overtime hours, days absent, minutes late and days of leave.
     std::vector<QStringList> rows;
+    // The type of each day of the month (index 0 is the 1st); empty when the book's calendar
+    // cannot be read, and the sheet is then shown without them.
+    std::vector<calendar::DayType> dayTypes;
 };
 
 // The text of a day with records: its regular hours with the marks of what else it holds

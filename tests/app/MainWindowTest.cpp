@@ -64,7 +64,7 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
     EXPECT_EQ(captions(menus[1]->menu()),
               (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
                            QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资"),
-                           QStringLiteral("考勤月报")}));
+                           QStringLiteral("考勤月报"), QStringLiteral("工作日历")}));
     EXPECT_EQ(captions(menus[2]->menu()),
               (QStringList{QStringLiteral("添加"), QStringLiteral("删除"), QStringLiteral("删除指定记录"),
                            QStringLiteral("清空考勤表"), QStringLiteral("-"), QStringLiteral("撤销"),

@@ -27,6 +27,7 @@
 #include "app/MainWindow.h"
 #include "app/PromptDialog.h"
 #include "app/WorkDialog.h"
+#include "calendar/CalendarWindow.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "help/AboutWindow.h"
@@ -194,6 +195,7 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"DeleteRecordsWindow", [&] { return new DeleteRecordsWindow(ws.ctx, nullptr); }},
         {"HistoryWindow", [&] { return new HistoryWindow(ws.ctx, nullptr); }},
         {"MonthClosingWindow", [&] { return new MonthClosingWindow(ws.ctx, nullptr); }},
+        {"CalendarWindow", [&] { return new CalendarWindow(ws.ctx, nullptr); }},
         {"WageWindow", [&] { return new WageWindow(ws.ctx, nullptr); }},
         {"AppearanceWindow", [&] { return new AppearanceWindow(ws.ctx, nullptr); }},
         {"CellPropertiesWindow", [&] { return new CellPropertiesWindow(ws.ctx, nullptr); }},

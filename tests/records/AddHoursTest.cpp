@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -371,3 +372,29 @@ TEST_F(AddHoursTest, WindowRemembersTypedValuesAndAddsToTheNamedEmployee)
 }
 
 } // namespace
+
+// A clerk entering hours on 国庆 sees that it is a statutory holiday before adding.
+TEST_F(AddHoursTest, WindowShowsTheChosenDatesDayType)
+{
+    AddHoursWindow w(ws.ctx, nullptr);
+    auto *date = w.findChild<QDateEdit *>(QStringLiteral("日期框1"));
+    auto *type = w.findChild<QLabel *>(QStringLiteral("标签_日期类型"));
+    ASSERT_NE(type, nullptr);
+    const struct
+    {
+        QDate date;
+        const char16_t *shown;
+    } cases[] = {
+        {QDate(2026, 10, 1), u"法定节假日"},
+        {QDate(2026, 10, 5), u"休息日"},
+        {QDate(2026, 10, 10), u"调休上班"},
+        {QDate(2026, 10, 12), u"工作日"},
+    };
+    for (const auto &c : cases) {
+        date->setDate(c.date);
+        EXPECT_EQ(type->text(), QString::fromUtf16(c.shown)) << c.date.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(type->toolTip(), QString());
+    date->setDate(QDate(2026, 10, 1));
+    EXPECT_EQ(type->toolTip(), QStringLiteral("国庆节"));
+}

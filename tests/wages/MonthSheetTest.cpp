@@ -174,3 +174,28 @@ TEST_F(MonthSheetTest, PrintsOnOneLandscapePageWithItsTitleAndPageNumber)
 }
 
 } // namespace
+
+// October 2026: the days off shaded, 国庆 with red titles, the make-up Saturday 10月10日 marked 班.
+TEST_F(MonthSheetTest, TheDayTypesShowInTitlesAndShading)
+{
+    ASSERT_TRUE(wages::monthSheetIntoGrid(ws.ctx, 2026, 10));
+    const GridModel &grid = ws.grid;
+    const int workers = grid.rowCount() - 2;
+    ASSERT_GT(workers, 0);
+    const auto column = [](int day) { return 1 + day; };
+    EXPECT_EQ(grid.getCell(0, column(10)), QStringLiteral("10班"));
+    EXPECT_EQ(grid.getCell(0, column(1)), QStringLiteral("1"));
+    for (int day : {1, 2, 3}) {
+        EXPECT_EQ(grid.cellFormat(0, column(day)).textColour, std::optional<Colour>(wages::statutoryTitleColour));
+        EXPECT_EQ(grid.cellFormat(workers, column(day)).backColour, std::optional<Colour>(wages::restDayShade));
+    }
+    for (int day : {4, 7, 11}) {
+        EXPECT_FALSE(grid.cellFormat(0, column(day)).textColour.has_value()) << day;
+        EXPECT_EQ(grid.cellFormat(1, column(day)).backColour, std::optional<Colour>(wages::restDayShade)) << day;
+    }
+    for (int day : {8, 10}) {
+        EXPECT_FALSE(grid.cellFormat(1, column(day)).backColour.has_value()) << day;
+        EXPECT_FALSE(grid.cellFormat(0, column(day)).textColour.has_value()) << day;
+    }
+    EXPECT_TRUE(grid.getCell(workers + 1, 1).contains(QStringLiteral("“班”为调休上班日")));
+}

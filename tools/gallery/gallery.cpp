@@ -20,6 +20,7 @@
 #include "app/PromptDialog.h"
 #include "app/WorkDialog.h"
 #include "app/cli/CommandContext.h"
+#include "calendar/CalendarWindow.h"
 #include "common/DateText.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -148,6 +149,13 @@ int main(int argc, char **argv)
         {"delete-records", [&] { return new DeleteRecordsWindow(ctx, &window); }},
         {"history", [&] { return new HistoryWindow(ctx, &window); }},
         {"month-closing", [&] { return new MonthClosingWindow(ctx, &window); }},
+        {"work-calendar",
+         [&] {
+             // The month of the 国庆 block, each day type on show.
+             auto *calendar = new CalendarWindow(ctx, &window);
+             calendar->showMonth(2026, 10);
+             return calendar;
+         }},
         {"password-change", [&] { return new PasswordChangeWindow(ctx, &window); }},
         {"wages", [&] { return new WageWindow(ctx, &window); }},
         {"appearance", [&] { return new AppearanceWindow(ctx, &window); }},

@@ -41,6 +41,8 @@ struct Invocation
     QString book;
     // The first line of standard input with --password-stdin, else empty.
     QString password;
+    // The command's own argument after its options (calendar-import's FILE.json), else empty.
+    QString argument;
 
     bool isSet(const QString &option) const;
     QString value(const QString &option) const;
@@ -61,6 +63,9 @@ struct Command
     int (*handler)(Invocation &) = nullptr;
     // The command paints (a PDF): it needs a GUI application for its fonts.
     bool paints = false;
+    // The name of the one argument the command takes besides its options ("FILE.json"); empty
+    // when it takes none.
+    QString argumentName = {};
 };
 
 } // namespace quorvel::cli

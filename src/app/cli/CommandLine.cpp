@@ -22,6 +22,9 @@ const Command &payslipsCommand();
 const Command &addEmployeeCommand();
 const Command &addHoursCommand();
 const Command &backupCommand();
+const Command &calendarCommand();
+const Command &calendarImportCommand();
+const Command &bookSettingsCommand();
 
 namespace {
 
@@ -29,8 +32,8 @@ namespace {
 const QList<const Command *> &commandTable()
 {
     static const QList<const Command *> table{
-        &sheetsCommand(),      &recordsCommand(),  &wagesCommand(),  &payslipsCommand(),
-        &addEmployeeCommand(), &addHoursCommand(), &backupCommand(),
+        &sheetsCommand(),   &recordsCommand(), &wagesCommand(),    &payslipsCommand(),       &addEmployeeCommand(),
+        &addHoursCommand(), &backupCommand(),  &calendarCommand(), &calendarImportCommand(), &bookSettingsCommand(),
     };
     return table;
 }
@@ -108,7 +111,7 @@ QString usage()
         "usage: quorvel [--data-dir DIR] [--password-stdin] [--new-sheet NAME] [--exit-after-startup] [--verbose]\n"
         "               [FILE.kqb]\n"
         "       quorvel COMMAND --db FILE [options] [--password-stdin] [--verbose]\n");
-    constexpr qsizetype nameWidth = 12;
+    constexpr qsizetype nameWidth = 15;
     for (const CommandGroup group : {CommandGroup::Reading, CommandGroup::WritingFile, CommandGroup::Writing}) {
         text += QLatin1Char('\n') + groupHeading(group) + QLatin1Char('\n');
         for (const Command *command : commandTable()) {
@@ -155,12 +158,17 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     // The command's own one-line message says what failed; the engine's words only with --verbose.
     logging::setVerbose(parser.isSet(verbose.name));
     logging::setQuiet(!parser.isSet(verbose.name));
-    if (parser.positionalArguments().size() != 1)
-        return fail(err, QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().value(1)));
+    const qsizetype expected = command->argumentName.isEmpty() ? 1 : 2;
+    if (parser.positionalArguments().size() > expected)
+        return fail(err,
+                    QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().value(expected)));
+    if (parser.positionalArguments().size() < expected)
+        return fail(err, QStringLiteral("%1 is required").arg(command->argumentName));
     if (!parser.isSet(db.name))
         return fail(err, QStringLiteral("--db FILE is required"));
 
-    Invocation invocation{parser, in, out, err, showProgress, parser.value(db.name), QString()};
+    Invocation invocation{
+        parser, in, out, err, showProgress, parser.value(db.name), QString(), parser.positionalArguments().value(1)};
     if (parser.isSet(passwordStdin.name)) {
         const std::optional<QString> line = readPasswordLine(in);
         if (!line)
