@@ -40,9 +40,9 @@ long long stepAndRead(sqlite3_stmt *statement)
 const char *const recordColumns = "\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", \"旷工天数\", "
                                   "\"迟到分钟\", \"请假天数\", \"年\", \"月\", \"日\"";
 
-// What the program keeps for taking a change back, the plain way: a table of changes and a table
-// of the rows as they were, of the same shape as the program's, made when first needed; one
-// change begun for the command. The change's number, or -1.
+// What the program keeps for taking a change back, the plain way: a table of changes, a table of
+// the rows as they were and one of the rows as the change left them, of the same shape as the
+// program's, made when first needed; one change begun for the command. The change's number, or -1.
 long long beginChange(sqlite3 *db, const std::string &sheet, const char *command)
 {
     const std::string tables =
@@ -50,6 +50,10 @@ long long beginChange(sqlite3 *db, const std::string &sheet, const char *command
         "command TEXT NOT NULL, changed_at TEXT NOT NULL, row_count INTEGER NOT NULL); "
         "CREATE TABLE IF NOT EXISTS bench_history_rows (change_id INTEGER NOT NULL, row_id INTEGER NOT NULL, "
         "inserted INTEGER NOT NULL, " +
+        std::string(recordColumns) +
+        ", PRIMARY KEY (change_id, row_id)) WITHOUT ROWID; "
+        "CREATE TABLE IF NOT EXISTS bench_history_after (change_id INTEGER NOT NULL, row_id INTEGER NOT NULL, "
+        "present INTEGER NOT NULL, " +
         std::string(recordColumns) + ", PRIMARY KEY (change_id, row_id)) WITHOUT ROWID";
     if (sqlite3_exec(db, tables.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return -1;
@@ -66,12 +70,21 @@ long long beginChange(sqlite3 *db, const std::string &sheet, const char *command
     return ok ? sqlite3_last_insert_rowid(db) : -1;
 }
 
-// The change's row count, as the program notes it before it commits.
-bool endChange(sqlite3 *db, long long change)
+// The change's row count and its rows as it left them, as the program notes them before it commits.
+bool endChange(sqlite3 *db, const std::string &sheet, long long change)
 {
+    const std::string id = std::to_string(change);
+    std::string afterColumns;
+    for (const char *column :
+         {"姓名", "日期", "正班工时", "加班工时", "件数", "旷工天数", "迟到分钟", "请假天数", "年", "月", "日"})
+        afterColumns += std::string(afterColumns.empty() ? "" : ", ") + "s.\"" + column + "\"";
     const std::string sql = "UPDATE bench_history SET row_count = (SELECT COUNT(*) FROM bench_history_rows WHERE "
                             "change_id = " +
-                            std::to_string(change) + ") WHERE id = " + std::to_string(change);
+                            id + ") WHERE id = " + id +
+                            "; INSERT OR REPLACE INTO bench_history_after (change_id, row_id, present, " +
+                            recordColumns + ") SELECT r.change_id, r.row_id, s.\"ID\" IS NOT NULL, " + afterColumns +
+                            " FROM bench_history_rows AS r LEFT JOIN \"" + sheet +
+                            "\" AS s ON s.\"ID\" = r.row_id WHERE r.change_id = " + id;
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
@@ -184,7 +197,7 @@ bool PlainConnection::insertDay(const std::string &sheet, const std::vector<std:
     }
     sqlite3_finalize(statement);
     sqlite3_finalize(note);
-    ok = ok && endChange(m_db, change);
+    ok = ok && endChange(m_db, sheet, change);
     return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 
@@ -223,7 +236,7 @@ bool PlainConnection::updateDay(const std::string &sheet, const std::vector<std:
     }
     sqlite3_finalize(statement);
     sqlite3_finalize(keep);
-    ok = ok && endChange(m_db, change);
+    ok = ok && endChange(m_db, sheet, change);
     return sqlite3_exec(m_db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 

@@ -24,6 +24,8 @@ void ScriptedPrompter::inform(const QString &text, MessageIcon icon, const QStri
 bool ScriptedPrompter::ask(const QString &text, MessageIcon icon, const QString &title, DefaultAnswer defaultAnswer)
 {
     messages.push_back({text, icon, title, defaultAnswer});
+    if (whileAsking)
+        whileAsking(text);
     if (answers.empty())
         return false;
     const bool answer = answers.front();
@@ -180,19 +182,41 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
-ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input, const std::function<void()> &childSetup)
+namespace {
+
+void prepareCommand(QProcess &process)
 {
-    QProcess process;
-    if (childSetup)
-        process.setChildProcessModifier(childSetup);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QUORVEL_DATA_DIR"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // a command needs no display at all
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
-    process.write(input);
-    process.closeWriteChannel();
+}
+
+} // namespace
+
+bool ScriptedModals::askReadOnly(const QString &question)
+{
+    questions << question;
+    if (readOnlyAnswers.empty())
+        return false;
+    const bool answer = readOnlyAnswers.front();
+    readOnlyAnswers.pop_front();
+    return answer;
+}
+
+std::optional<Secret> ScriptedModals::askCopyPassword(const QString &prompt)
+{
+    questions << prompt;
+    if (copyPasswords.empty())
+        return std::nullopt;
+    std::optional<QString> answer = std::move(copyPasswords.front());
+    copyPasswords.pop_front();
+    return answer ? std::optional<Secret>(Secret(*answer)) : std::nullopt;
+}
+
+ProgramRun finishQuorvel(QProcess &process)
+{
     ProgramRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -200,6 +224,41 @@ ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input, con
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input, const std::function<void()> &childSetup)
+{
+    QProcess process;
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
+    prepareCommand(process);
+    process.start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    return finishQuorvel(process);
+}
+
+std::unique_ptr<QProcess> startQuorvel(const QStringList &arguments, const QByteArray &input)
+{
+    auto process = std::make_unique<QProcess>();
+    prepareCommand(*process);
+    process->start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
+    process->write(input);
+    process->closeWriteChannel();
+    return process;
+}
+
+ProgramRun runSqlcipher(const QString &book, const QString &password, const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlcipher"), {QStringLiteral("-bail"), book});
+    QString script = QStringLiteral(".output /dev/null\n");
+    if (!password.isEmpty())
+        script += QStringLiteral("PRAGMA key = '%1';\n").arg(password);
+    script += QStringLiteral(".output stdout\n") + sql + QLatin1Char('\n');
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    return finishQuorvel(process);
 }
 
 std::optional<QStringList> namesInCopy(const QString &path, const QString &password)

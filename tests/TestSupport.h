@@ -3,10 +3,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,6 +44,8 @@ public:
     std::deque<std::optional<QString>> inputs; // for inputText; cancelled when empty
     std::deque<std::optional<QString>> files;  // for chooseFile; cancelled when empty
     std::vector<QString> fileTitles;
+    // Runs while a question is open, before it is answered (another program at work meanwhile).
+    std::function<void(const QString &question)> whileAsking;
 
     // The texts shown, in order.
     QStringList texts() const;
@@ -65,9 +69,14 @@ public:
 
     void askPassword(AppState &state) override;
     void askNewSheet(AppState &state) override;
+    bool askReadOnly(const QString &question) override;
+    std::optional<Secret> askCopyPassword(const QString &prompt) override;
 
-    std::deque<Login> logins;       // cancelled when empty
-    std::deque<NewSheet> newSheets; // cancelled when empty
+    std::deque<Login> logins;                         // cancelled when empty
+    std::deque<NewSheet> newSheets;                   // cancelled when empty
+    std::deque<bool> readOnlyAnswers;                 // No (open as usual) when empty
+    std::deque<std::optional<QString>> copyPasswords; // cancelled when empty
+    QStringList questions;                            // of askReadOnly and askCopyPassword
     int passwordPrompts = 0;
     int newSheetPrompts = 0;
 };
@@ -133,6 +142,12 @@ struct ProgramRun
 // childSetup runs in the child before the program starts, after its standard channels are set.
 ProgramRun runQuorvel(const QStringList &arguments, const QByteArray &input = {},
                       const std::function<void()> &childSetup = {});
+// The same, left running: finishQuorvel waits for it to end (a minute at most).
+std::unique_ptr<QProcess> startQuorvel(const QStringList &arguments, const QByteArray &input = {});
+ProgramRun finishQuorvel(QProcess &process);
+// The sqlcipher shell on a book with its key, as another program that knows nothing of ours:
+// the statements from its standard input, their output.
+ProgramRun runSqlcipher(const QString &book, const QString &password, const QString &sql);
 
 // The pages of a PDF file, each as pdftotext -layout reads it; nothing when it cannot be read.
 std::optional<QStringList> pdfPages(const QString &path);

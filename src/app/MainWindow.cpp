@@ -8,9 +8,13 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
@@ -79,6 +83,8 @@ constexpr int designLeft = 50;
 constexpr int designTop = 50;
 // How often the window looks whether a new day has begun, for the day's automatic backups.
 constexpr int newDayCheckMs = 60 * 1000;
+// How often the window looks whether another program changed the book, between commands.
+constexpr int bookWatchMs = 1000;
 
 } // namespace
 
@@ -98,6 +104,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
                                     setup.credentials ? *setup.credentials : *m_ownCredentials}
 {
     setWindowTitle(QStringLiteral("Quorvel"));
+    m_state.readOnlyRequested = setup.readOnly;
     setGeometry(designLeft, designTop, designWidth, designHeight);
     restorePlace();
 
@@ -106,6 +113,21 @@ MainWindow::MainWindow(MainWindowSetup setup)
     auto *column = new QVBoxLayout(centre);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Another program changed the sheet on screen, or replaced the book: said above the grid.
+    m_changedBar = new QWidget(centre);
+    m_changedBar->setObjectName(QStringLiteral("修改提示"));
+    auto *barLine = new QHBoxLayout(m_changedBar);
+    barLine->setContentsMargins(6, 4, 6, 4);
+    m_changedText = new QLabel(m_changedBar);
+    auto *refresh = new QPushButton(QStringLiteral("刷新"), m_changedBar);
+    refresh->setObjectName(QStringLiteral("刷新"));
+    barLine->addWidget(m_changedText, 1);
+    barLine->addWidget(refresh);
+    m_changedBar->setAutoFillBackground(true);
+    m_changedBar->setBackgroundRole(QPalette::ToolTipBase);
+    m_changedBar->hide();
+    column->addWidget(m_changedBar);
+    connect(refresh, &QPushButton::clicked, this, [this] { runCommand([this] { refreshChanged(); }); });
     m_gridView = new GridView(*m_gridModel, centre);
     m_gridView->setObjectName(QStringLiteral("高级表格1"));
     column->addWidget(m_gridView, 1);
@@ -174,7 +196,58 @@ StartupOutcome MainWindow::start()
     auto *newDayTimer = new QTimer(this);
     connect(newDayTimer, &QTimer::timeout, this, &MainWindow::backUpOnNewDay);
     newDayTimer->start(newDayCheckMs);
+    noticeBookSwitch();
+    auto *watchTimer = new QTimer(this);
+    connect(watchTimer, &QTimer::timeout, this, &MainWindow::watchBook);
+    watchTimer->start(bookWatchMs);
     return outcome;
+}
+
+void MainWindow::watchBook()
+{
+    // Only between commands, and only while a sheet is shown.
+    if (m_inCommand || isWorkRunning() || m_state.dbClosed || QApplication::activeModalWidget())
+        return;
+    switch (m_watch.check(*m_db, m_state.sheetName)) {
+    case BookWatch::Change::None:
+        return;
+    case BookWatch::Change::Sheet:
+        if (m_bookReplaced)
+            return;
+        m_changedText->setText(QStringLiteral("考勤表已被其他程序修改"));
+        break;
+    case BookWatch::Change::Replaced:
+        m_bookReplaced = true;
+        m_changedText->setText(QStringLiteral("考勤数据库已被其他程序替换（还原或修改密码），请刷新"));
+        break;
+    }
+    m_changedBar->show();
+}
+
+void MainWindow::refreshChanged()
+{
+    if (m_bookReplaced || m_db->bookReplaced())
+        sheets::reopenBook(m_ctx);
+    else
+        recordview::refreshRecords(m_ctx);
+    m_bookReplaced = false;
+    m_changedBar->hide();
+    m_watch.reset(*m_db, m_state.sheetName);
+}
+
+void MainWindow::noticeBookSwitch()
+{
+    if (m_db->openSerial() == m_shownSerial && m_state.sheetName == m_shownSheet)
+        return;
+    const bool otherBook = m_db->openSerial() != m_shownSerial;
+    m_shownSerial = m_db->openSerial();
+    m_shownSheet = m_state.sheetName;
+    m_watch.reset(*m_db, m_state.sheetName);
+    m_bookReplaced = false;
+    m_changedBar->hide();
+    // The history window's list was of the book before.
+    if (otherBook && m_historyWindow)
+        static_cast<HistoryWindow *>(m_historyWindow.data())->reload();
 }
 
 void MainWindow::backUpOnNewDay()
@@ -209,6 +282,7 @@ void MainWindow::runCommand(const std::function<void()> &command)
         qCCritical(lcApp) << "out of memory; the command was stopped";
         m_ctx.prompter.inform(QStringLiteral("内存不足，操作未完成。"), MessageIcon::Warning);
     }
+    noticeBookSwitch();
 }
 
 QAction *MainWindow::addCommand(QMenu *menu, const QString &caption, std::function<void()> command)
@@ -554,6 +628,27 @@ void MainWindow::askNewSheet(AppState &state)
     const IniFile ini = m_ctx.ini();
     PasswordMemory memory(ini, m_ctx.credentials);
     NewSheetWindow::ask(state, memory, m_ctx.prompter, this);
+}
+
+bool MainWindow::askReadOnly(const QString &question)
+{
+    if (m_unattended) {
+        // Nobody to ask: the safe choice, said.
+        m_ctx.prompter.inform(question + QStringLiteral("（以只读方式打开）"), MessageIcon::Information);
+        return true;
+    }
+    return m_ctx.prompter.ask(question, MessageIcon::Question);
+}
+
+std::optional<Secret> MainWindow::askCopyPassword(const QString &prompt)
+{
+    if (m_unattended)
+        return std::nullopt;
+    bool ok = false;
+    QString typed = QInputDialog::getText(this, QStringLiteral("还原备份"), prompt, QLineEdit::Password, {}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return Secret::takeFrom(typed);
 }
 
 // The run directory's file, even before start-up has set iniPath.

@@ -14,6 +14,7 @@
 #include "context/AppState.h"
 #include "context/MainShell.h"
 #include "context/ModalPrompts.h"
+#include "sheets/BookWatch.h"
 
 class QAction;
 class QDialog;
@@ -44,6 +45,8 @@ struct MainWindowSetup
     std::optional<QString> presetNewSheet;
     // Nobody answers windows: a new sheet that is not preset is cancelled.
     bool unattended = false;
+    // The book is opened read-only (--read-only): this window changes nothing in it.
+    bool readOnly = false;
 };
 
 class MainWindow : public QMainWindow, public MainShell, public ModalPrompts
@@ -69,6 +72,13 @@ public:
     // What a timer runs every minute: on a new day (by the program's clock), once no command,
     // long work, message box or menu is open, the new day's automatic backups.
     void backUpOnNewDay();
+    // What a timer runs between commands: another program's commits to the sheet on screen, or a
+    // new file in place of the book, show the bar above the grid with 刷新.
+    void watchBook();
+    QWidget *changedBar() const { return m_changedBar; }
+    QLabel *changedBarText() const { return m_changedText; }
+    // The bar's 刷新: the records again, or the replaced book opened again.
+    void refreshChanged();
 
     // MainShell
     void setCaption(const QString &caption) override;
@@ -79,6 +89,8 @@ public:
     // ModalPrompts
     void askPassword(AppState &state) override;
     void askNewSheet(AppState &state) override;
+    bool askReadOnly(const QString &question) override;
+    std::optional<Secret> askCopyPassword(const QString &prompt) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -95,6 +107,9 @@ private:
     void buildMenus();
     void buildToolbar();
     void runCommand(const std::function<void()> &command);
+    // After a command: another book, connection or sheet is shown; what was read of the one before
+    // (the watch, the history window's list) starts again.
+    void noticeBookSwitch();
     QAction *addCommand(QMenu *menu, const QString &caption, std::function<void()> command);
     void openSheetCommand();
     void showBackupWindow();
@@ -123,6 +138,12 @@ private:
 
     GridView *m_gridView = nullptr;
     QLabel *m_footerLine = nullptr;
+    QWidget *m_changedBar = nullptr;
+    QLabel *m_changedText = nullptr;
+    bool m_bookReplaced = false;
+    BookWatch m_watch;
+    quint64 m_shownSerial = 0;
+    QString m_shownSheet;
     GridView *m_headerEditor = nullptr;
     QToolBar *m_toolbar = nullptr;
     std::map<QString, QAction *> m_actions;

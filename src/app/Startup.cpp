@@ -78,7 +78,7 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
     bool opened = sheets::openCurrent(ctx, state.dbPath, password);
     // A mistyped password gets the prompt again; cancelling it goes on without a database.
     while (!opened && asked) {
-        ctx.prompter.inform(sheets::openFailedMessage(ctx.db), MessageIcon::Warning);
+        ctx.prompter.inform(sheets::openFailedMessage(ctx.db, state.dbPath), MessageIcon::Warning);
         ctx.modals.askPassword(state);
         if (state.loginCancelled) {
             state.loginCancelled = false;
@@ -113,7 +113,7 @@ StartupOutcome runStartup(AppContext &ctx, const QString &runDir, const StartupH
         }
     } else {
         if (!asked)
-            ctx.prompter.inform(sheets::openFailedMessage(ctx.db), MessageIcon::Warning);
+            ctx.prompter.inform(sheets::openFailedMessage(ctx.db, state.dbPath), MessageIcon::Warning);
         state.lastQuery.reset();
         outcome = StartupOutcome::DatabaseFailed;
     }

@@ -106,6 +106,7 @@ int main(int argc, char **argv)
         }
     }
     setup.presetNewSheet = optionValue(arguments, QStringLiteral("--new-sheet"));
+    setup.readOnly = arguments.contains(QStringLiteral("--read-only"));
     const bool exitAfterStartup = arguments.contains(QStringLiteral("--exit-after-startup"));
     // Nobody is there to fill in the new-sheet window: without --new-sheet the run ends.
     setup.unattended = exitAfterStartup;

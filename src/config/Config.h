@@ -21,6 +21,9 @@ struct Key
 // peizhi
 inline constexpr Key currentDatabase{sectionGeneral, u"dangqianku", u""}; // default: run directory + ygkqsj.mdb
 inline constexpr Key currentSheet{sectionGeneral, u"dangqianbiao", u""};
+// The id of the book the window last opened and its path, "id|path": the backups of a book that
+// does not open (damaged, or its password lost) are still found by it.
+inline constexpr Key lastBookId{sectionGeneral, u"dangqiankuid", u""};
 inline constexpr Key skin{sectionGeneral, u"pifu", u"3"};
 inline constexpr Key regularHours{sectionGeneral, u"zhenbanGS", u"0"};
 inline constexpr Key overtimeHours{sectionGeneral, u"jiabanGS", u"0"};
@@ -75,7 +78,7 @@ inline const Key allKeys[] = {
     showHeaderRow,   showHeaderColumn, updateServer,
     mainWindowPlace, installedRelease, autoBackup,
     backupFolder,    dailyCopiesKept,  monthlyCopiesKept,
-    moneyRounding,   printTitles,
+    moneyRounding,   printTitles,      lastBookId,
 };
 
 QString read(const IniFile &ini, const Key &key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -35,6 +36,14 @@ struct AppState
 
     // The password the open connection was opened with; used to reconnect after a failed switch.
     Secret openPassword;
+    // The open book's own id (backups are named after it); "" when it has none.
+    QString bookId;
+    // The book is open read-only: asked for (--read-only), or chosen because another window has it.
+    bool readOnlyRequested = false;
+    bool readOnly = false;
+    // This window's claim on the open book, which tells another window that it is open here.
+    std::shared_ptr<void> bookClaim;
+    QString claimedPath;
 
     std::optional<RecordQuery> lastQuery;
     // How a printout of the table in the grid begins and fits, set by the command that filled

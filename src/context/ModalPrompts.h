@@ -1,5 +1,11 @@
 #pragma once
 
+#include <optional>
+
+#include <QString>
+
+#include "common/Secret.h"
+
 namespace quorvel {
 
 struct AppState;
@@ -18,6 +24,22 @@ public:
     // The new-sheet window ("新建考勤表"): sets newSheetName ("" when cancelled),
     // newSheetPassword and newSheetDbPath.
     virtual void askNewSheet(AppState &state) = 0;
+
+    // Another window has the book open: true to open it read-only (the program's own question;
+    // nobody there to answer means read-only). Without such a window the book opens as usual.
+    virtual bool askReadOnly(const QString &question)
+    {
+        (void)question;
+        return false;
+    }
+
+    // The password of a copy of the book that none of the book's passwords opens (a backup made
+    // before a password change); nothing when cancelled or nobody can answer.
+    virtual std::optional<Secret> askCopyPassword(const QString &prompt)
+    {
+        (void)prompt;
+        return std::nullopt;
+    }
 };
 
 } // namespace quorvel

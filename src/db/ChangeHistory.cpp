@@ -1,9 +1,13 @@
 #include "db/ChangeHistory.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QStringList>
 
 #include "common/Clock.h"
 #include "common/Logging.h"
+#include "db/BookId.h"
 #include "db/Database.h"
 #include "db/SheetSchema.h"
 #include "db/Transaction.h"
@@ -98,15 +102,63 @@ std::optional<qint64> rowCountOf(Database &db, qint64 change)
     return count;
 }
 
-// Changes older than the bounds go, with their rows.
+// The oldest changes beyond the bounds go, with their rows: by their numbers, so that a clock
+// set back never takes a change from below kept ones.
 bool prune(Database &db)
 {
-    const QString old = QStringLiteral("SELECT id FROM %1 WHERE changed_at < ?1 OR id NOT IN (SELECT id FROM %1 "
-                                       "ORDER BY id DESC LIMIT ?2)")
-                            .arg(table(changesTable));
-    const QVariantList values{timeText(clock::now().addDays(-keptDays)), keptChanges};
+    const QString old =
+        QStringLiteral("SELECT id FROM %1 WHERE id NOT IN (SELECT id FROM %1 ORDER BY id DESC LIMIT ?1)")
+            .arg(table(changesTable));
+    const QVariantList values{keptChanges};
     return db.execute(QStringLiteral("DELETE FROM %1 WHERE change_id IN (%2)").arg(table(rowsTable), old), values) &&
+           db.execute(QStringLiteral("DELETE FROM %1 WHERE change_id IN (%2)").arg(table(afterTable), old), values) &&
            db.execute(QStringLiteral("DELETE FROM %1 WHERE id IN (%2)").arg(table(changesTable), old), values);
+}
+
+// The change's rows as they stand now, or that they are gone: what an undo finds unless
+// something changed them since.
+bool keepAfterImages(Database &db, const QString &sheetName, qint64 change)
+{
+    return db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (change_id, row_id, present, %2) SELECT r.change_id, "
+                                     "r.row_id, s.\"ID\" IS NOT NULL, %3 FROM %4 AS r LEFT JOIN %5 AS s ON s.\"ID\" = "
+                                     "r.row_id WHERE r.change_id = ?")
+                          .arg(table(afterTable), recordColumns(), recordColumns(QStringLiteral("s.")),
+                               table(rowsTable), quoteIdentifier(sheetName)),
+                      {change});
+}
+
+// The rows of the change that are no longer as it left them, "编号 12 张三 2026年5月6日", the
+// first few and their number; nullopt when the engine could not tell. A change recorded by a
+// version that kept no such images has nothing to compare and passes.
+std::optional<std::pair<QStringList, qint64>> rowsChangedSince(Database &db, const QString &sheetName, qint64 change)
+{
+    QStringList same;
+    for (size_t i = 1; i < sheet::columns.size(); ++i) {
+        const QString column = quoteIdentifier(QString::fromUtf16(sheet::columns[i].name));
+        same.append(QStringLiteral("s.%1 IS a.%1").arg(column));
+    }
+    const QString sql =
+        QStringLiteral("SELECT a.row_id, COALESCE(s.\"姓名\", a.\"姓名\"), COALESCE(s.\"日期\", a.\"日期\") FROM %1 AS "
+                       "a LEFT JOIN %2 AS s ON s.\"ID\" = a.row_id WHERE a.change_id = ? AND NOT ((a.present = 0 AND "
+                       "s.\"ID\" IS NULL) OR (a.present = 1 AND s.\"ID\" IS NOT NULL AND %3)) ORDER BY a.row_id")
+            .arg(table(afterTable), quoteIdentifier(sheetName), same.join(QStringLiteral(" AND ")));
+    Recordset *rows = db.query(sql, {change});
+    if (!rows)
+        return std::nullopt;
+    constexpr int named = 10;
+    QStringList records;
+    qint64 count = 0;
+    for (; !rows->isEof(); rows->moveNext()) {
+        if (++count <= named) {
+            records.append(
+                QStringLiteral("编号 %1 %2 %3").arg(rows->readText(1), rows->readText(2), rows->readText(3)).trimmed());
+        }
+    }
+    const bool whole = !rows->failed();
+    db.closeRecordset(rows);
+    if (!whole)
+        return std::nullopt;
+    return std::make_pair(records, count);
 }
 
 } // namespace
@@ -139,6 +191,10 @@ bool createTables(Database &db)
                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (change_id INTEGER NOT NULL, row_id INTEGER NOT "
                               "NULL, inserted INTEGER NOT NULL, %2, PRIMARY KEY (change_id, row_id)) WITHOUT ROWID")
                    .arg(table(rowsTable), recordColumns())) &&
+           db.execute(
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (change_id INTEGER NOT NULL, row_id INTEGER NOT "
+                              "NULL, present INTEGER NOT NULL, %2, PRIMARY KEY (change_id, row_id)) WITHOUT ROWID")
+                   .arg(table(afterTable), recordColumns())) &&
            db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (sheet TEXT NOT NULL, year INTEGER NOT NULL, "
                                      "month INTEGER NOT NULL, closed_at TEXT NOT NULL, PRIMARY KEY (sheet, year, "
                                      "month))")
@@ -150,7 +206,8 @@ ChangeRecorder::ChangeRecorder(Database &db, Transaction &transaction, const QSt
 {
     if (!transaction.isOpen() || !sheet::isValidName(sheet))
         return;
-    if (createTables(db) &&
+    // A book gets its id with its first change.
+    if (createTables(db) && bookid::ensure(db) &&
         db.execute(QStringLiteral("INSERT INTO %1 (sheet, command, changed_at, row_count) VALUES (?, ?, ?, 0)")
                        .arg(table(changesTable)),
                    {sheet, command, timeText(clock::now())}))
@@ -206,7 +263,7 @@ Result ChangeRecorder::commit()
     }
     if (!m_db.execute(QStringLiteral("UPDATE %1 SET row_count = ? WHERE id = ?").arg(table(changesTable)),
                       {*rows, m_id}) ||
-        !prune(m_db))
+        !keepAfterImages(m_db, m_sheet, m_id) || !prune(m_db))
         return result;
     result.outcome = m_transaction.commit() ? Outcome::Done : Outcome::Failed;
     return result;
@@ -236,24 +293,29 @@ std::optional<std::vector<Change>> listChanges(Database &db)
     return changes;
 }
 
-Result undoThrough(Database &db, qint64 oldest)
+Result undoChanges(Database &db, const std::vector<Change> &named)
 {
     Result result;
+    if (named.empty())
+        return result;
+    // The history is read again once no other program can write: what the question named must
+    // still be the newest changes, each of them as it was listed.
+    Transaction transaction(db);
+    if (!transaction.isOpen())
+        return result;
     const auto changes = listChanges(db);
     if (!changes)
         return result;
-    std::vector<Change> taken;
-    for (const Change &change : *changes) {
-        if (change.id < oldest)
-            break;
-        taken.push_back(change);
-    }
-    if (taken.empty() || taken.back().id != oldest)
+    const auto sameChange = [](const Change &a, const Change &b) {
+        return a.id == b.id && a.sheet == b.sheet && a.command == b.command && a.at == b.at && a.rows == b.rows;
+    };
+    if (changes->size() < named.size() || !std::equal(named.begin(), named.end(), changes->begin(), sameChange)) {
+        result.outcome = Outcome::NewerChange;
         return result;
+    }
 
-    Transaction transaction(db);
     const QString rows = table(rowsTable);
-    for (const Change &change : taken) {
+    for (const Change &change : named) {
         if (!sheet::isValidName(change.sheet))
             return result;
         const auto closed = closedMonthOfChange(db, change.sheet, change.id);
@@ -262,6 +324,16 @@ Result undoThrough(Database &db, qint64 oldest)
         if (closed->year != 0 || closed->month != 0) {
             result.outcome = Outcome::ClosedMonth;
             result.closed = *closed;
+            return result;
+        }
+        // The newer changes are taken back already: the rows must be as this one left them.
+        const auto changed = rowsChangedSince(db, change.sheet, change.id);
+        if (!changed)
+            return result;
+        if (changed->second > 0) {
+            result.outcome = Outcome::RecordsChanged;
+            result.changedRecords = changed->first;
+            result.changedRecordCount = changed->second;
             return result;
         }
         const QString sheet = quoteIdentifier(change.sheet);
@@ -278,6 +350,8 @@ Result undoThrough(Database &db, qint64 oldest)
                                     .arg(sheet, recordColumns(), rows),
                                 {change.id}) &&
             transaction.execute(QStringLiteral("DELETE FROM %1 WHERE change_id = ?").arg(rows), {change.id}) &&
+            transaction.execute(QStringLiteral("DELETE FROM %1 WHERE change_id = ?").arg(table(afterTable)),
+                                {change.id}) &&
             transaction.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table(changesTable)), {change.id});
         if (!undone)
             return result;
@@ -293,6 +367,10 @@ bool forgetSheet(Database &db, const QString &sheet)
            db.execute(QStringLiteral("DELETE FROM %1 WHERE change_id IN (SELECT id FROM %2 WHERE sheet = ? COLLATE "
                                      "NOCASE)")
                           .arg(table(rowsTable), table(changesTable)),
+                      {sheet}) &&
+           db.execute(QStringLiteral("DELETE FROM %1 WHERE change_id IN (SELECT id FROM %2 WHERE sheet = ? COLLATE "
+                                     "NOCASE)")
+                          .arg(table(afterTable), table(changesTable)),
                       {sheet}) &&
            db.execute(QStringLiteral("DELETE FROM %1 WHERE sheet = ? COLLATE NOCASE").arg(table(changesTable)),
                       {sheet}) &&

@@ -20,11 +20,13 @@ namespace history {
 inline constexpr char16_t ownTablePrefix[] = u"_quorvel_";
 inline constexpr char16_t changesTable[] = u"_quorvel_history";
 inline constexpr char16_t rowsTable[] = u"_quorvel_history_rows";
+// The rows as each change left them, to see before taking it back that nothing changed them since.
+inline constexpr char16_t afterTable[] = u"_quorvel_history_after";
 inline constexpr char16_t closedMonthsTable[] = u"_quorvel_closed_months";
 
-// The history keeps the newest keptChanges changes of the last keptDays days, whichever are fewer.
+// The history keeps the newest keptChanges changes by their numbers, whatever the clock said
+// when they were made: the kept changes always follow each other without a gap.
 inline constexpr int keptChanges = 200;
-inline constexpr int keptDays = 90;
 
 // True for a table of the program's own (letter case aside, as the engine compares names).
 bool isOwnTable(const QString &name);
@@ -51,6 +53,9 @@ enum class Outcome {
     NothingChanged, // committed; no row changed, so no change was recorded
     ClosedMonth,    // refused: a row was or would be dated in a closed month; nothing kept
     Failed,         // a statement or the commit failed; nothing kept
+    NewerChange,    // undo refused: the history is no longer what the question named (another
+                    // program recorded or took back a change meanwhile); nothing changed
+    RecordsChanged, // undo refused: records are no longer as the change left them; nothing changed
 };
 
 struct Result
@@ -58,6 +63,9 @@ struct Result
     Outcome outcome = Outcome::Failed;
     YearMonth closed; // with ClosedMonth
     qint64 rows = 0;  // the records the change (or the undo) touched
+    // With RecordsChanged: the records that differ, "编号 12 张三 2026年5月6日", at most a few.
+    QStringList changedRecords;
+    qint64 changedRecordCount = 0;
 };
 
 // One command's change of one sheet, recorded in the command's own transaction: before-images
@@ -79,8 +87,9 @@ public:
     [[nodiscard]] bool noteInserted(qint64 id);
 
     // Counts the change's rows, refuses it when one of them was or now is dated in a closed
-    // month, drops the changes beyond the bounds, and commits. Anything but Done and
-    // NothingChanged leaves the book as it was before the transaction.
+    // month, keeps its rows as they are now (what an undo checks), drops the changes beyond the
+    // bounds, and commits. Anything but Done and NothingChanged leaves the book as it was before
+    // the transaction.
     [[nodiscard]] Result commit();
 
 private:
@@ -104,11 +113,15 @@ struct Change
 // cannot be read.
 std::optional<std::vector<Change>> listChanges(Database &db);
 
-// Takes back every change from the newest down to the one numbered oldest, newest first, in
-// one transaction: every row each of them changed or deleted is put back as it was, and every
-// row it inserted is deleted. Refused (ClosedMonth) when a row concerned is dated in a closed
-// month; Failed when oldest is no recorded change or a statement fails. Only Done changes the book.
-[[nodiscard]] Result undoThrough(Database &db, qint64 oldest);
+// Takes back the named changes, which must be the newest ones, newest first (as listChanges gave
+// them and the user was asked about), in one transaction: every row each of them changed or
+// deleted is put back as it was, and every row it inserted is deleted. Checked inside that
+// transaction, after every other writer is shut out: refused (NewerChange) when the newest
+// recorded changes are no longer exactly these, (RecordsChanged) when a row is no longer as the
+// change left it (changed by another program, or by an earlier version that keeps no history),
+// (ClosedMonth) when a row concerned is dated in a closed month; Failed when a statement fails.
+// Only Done changes the book.
+[[nodiscard]] Result undoChanges(Database &db, const std::vector<Change> &named);
 
 // The sheet's history and closed months go, inside the caller's transaction (with the sheet).
 [[nodiscard]] bool forgetSheet(Database &db, const QString &sheet);

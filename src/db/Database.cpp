@@ -444,12 +444,15 @@ void Recordset::appendText(int position, std::string &out) const
 
 namespace {
 
-// Opens and keys one connection and reads the schema; the engine's result code of the read.
-int openAndCheck(const QByteArray &file, QByteArrayView key, int openFlags, bool olderSettings, sqlite3 **db)
+// Opens and keys one connection and reads the schema; the engine's extended result code of the
+// read. The read waits out another connection's lock like any statement.
+int openAndCheck(const QByteArray &file, QByteArrayView key, int openFlags, bool olderSettings, int busyTimeoutMs,
+                 sqlite3 **db)
 {
     int rc = sqlite3_open_v2(file.constData(), db, openFlags, nullptr);
     if (rc != SQLITE_OK)
         return rc;
+    sqlite3_busy_timeout(*db, busyTimeoutMs);
     if (!key.isEmpty()) {
         rc = sqlite3_key(*db, key.data(), static_cast<int>(key.size()));
         if (rc != SQLITE_OK)
@@ -465,7 +468,8 @@ int openAndCheck(const QByteArray &file, QByteArrayView key, int openFlags, bool
     }
     // The key is only checked when the first page is read: a wrong key, a damaged file and a
     // foreign file all fail here.
-    return sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return sqlite3_extended_errcode(*db);
 }
 
 // The first bytes of a book, where the engine keeps the salt of its key; empty when unreadable.
@@ -477,27 +481,82 @@ QByteArray saltOf(const QString &path)
     return file.read(bookkey::saltBytes);
 }
 
+// A file that no key opens: a book whose password is another, or no book at all. An encrypted
+// book looks like noise in whole pages; a plain one and an Access file say what they are.
+OpenFailure unreadableFileFailure(const QString &path, bool keyGiven)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return OpenFailure::Other;
+    const QByteArray head = file.read(32);
+    const qint64 size = file.size();
+    if (head.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return keyGiven ? OpenFailure::WrongKey : OpenFailure::NotABook;
+    if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
+        return OpenFailure::NotABook;
+    // The smallest page an encrypted book of ours has ever had is 1024 bytes.
+    constexpr qint64 smallestPage = 1024;
+    return size >= smallestPage && size % 512 == 0 ? OpenFailure::WrongKey : OpenFailure::NotABook;
+}
+
+OpenFailure failureOf(int extendedCode)
+{
+    switch (extendedCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return OpenFailure::Busy;
+    case SQLITE_NOTADB:
+        return OpenFailure::NotABook;
+    default:
+        return OpenFailure::Other;
+    }
+}
+
 } // namespace
 
-sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFlags, KeyedOpen *found)
+QString openFailureMessage(OpenFailure failure, const QString &path)
+{
+    switch (failure) {
+    case OpenFailure::Busy:
+        return QStringLiteral("考勤数据库正被其他程序使用，请稍后再试");
+    case OpenFailure::WrongKey:
+        return QStringLiteral("密码错误");
+    case OpenFailure::NotABook:
+        return QStringLiteral("不是考勤数据库");
+    case OpenFailure::Missing:
+        return QStringLiteral("找不到考勤数据库：") + QDir::toNativeSeparators(path);
+    case OpenFailure::None:
+    case OpenFailure::Other:
+        break;
+    }
+    return QStringLiteral("打开考勤数据库失败");
+}
+
+sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFlags, KeyedOpen *found,
+                             int busyTimeoutMs)
 {
     KeyedOpen local;
     KeyedOpen &result = found ? *found : local;
     result = KeyedOpen{};
-    const auto fail = [&result](sqlite3 *db, const QString &message) -> sqlite3 * {
+    const auto fail = [&result](sqlite3 *db, OpenFailure failure, const QString &message) -> sqlite3 * {
+        result.failure = failure;
         result.error = message;
         if (db)
             sqlite3_close(db);
         return nullptr;
     };
     if (path.isEmpty())
-        return fail(nullptr, QStringLiteral("no file named"));
+        return fail(nullptr, OpenFailure::Missing, QStringLiteral("no file named"));
+    const QFileInfo info(path);
+    const bool creating = openFlags & SQLITE_OPEN_CREATE;
+    if (!creating && !info.exists() && !info.isSymLink())
+        return fail(nullptr, OpenFailure::Missing, QStringLiteral("no such file"));
     // The engine takes an empty file for an empty database, and would read a device without
     // end: neither is a book, unless the file is being made.
-    const QFileInfo info(path);
-    if (!(openFlags & SQLITE_OPEN_CREATE) && info.exists() && (!info.isFile() || info.size() == 0)) {
+    if (!creating && info.exists() && (!info.isFile() || info.size() == 0)) {
         result.noDatabase = true;
-        return fail(nullptr, QStringLiteral("not a database: the file is empty or not a regular file"));
+        return fail(nullptr, OpenFailure::NotABook,
+                    QStringLiteral("not a database: the file is empty or not a regular file"));
     }
     // An absolute path never reads as a "file:" URI.
     const QByteArray file = info.absoluteFilePath().toUtf8();
@@ -505,11 +564,28 @@ sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFl
     // The key is derived here, once, and the connection keyed with the result: the caller keeps
     // it for further connections of the same book.
     Secret derived;
-    if (!key.isEmpty() && !bookkey::isRawKey(key) && !(openFlags & SQLITE_OPEN_CREATE)) {
+    if (!key.isEmpty() && !bookkey::isRawKey(key) && !creating) {
         if (const QByteArray salt = saltOf(info.absoluteFilePath()); salt.size() == bookkey::saltBytes)
             derived = bookkey::rawKey(key, salt);
     }
-    int rc = openAndCheck(file, derived.isEmpty() ? key : derived.utf8(), openFlags, false, &db);
+    const QByteArrayView currentKey = derived.isEmpty() ? key : derived.utf8();
+    int rc = openAndCheck(file, currentKey, openFlags, false, busyTimeoutMs, &db);
+    if (rc == SQLITE_READONLY_ROLLBACK && (openFlags & SQLITE_OPEN_READONLY)) {
+        // A writer died in the middle of a transaction and left its journal: a reader cannot
+        // put the book back as it was, a writable connection does so as it first reads.
+        qCInfo(lcDb).noquote() << "rolling back what a stopped writer left in" << QDir::toNativeSeparators(path);
+        sqlite3_close(db);
+        db = nullptr;
+        const int writableFlags = (openFlags & ~SQLITE_OPEN_READONLY) | SQLITE_OPEN_READWRITE;
+        sqlite3 *writer = nullptr;
+        rc = openAndCheck(file, currentKey, writableFlags, false, busyTimeoutMs, &writer);
+        if (rc == SQLITE_OK) {
+            sqlite3_close(writer);
+            rc = openAndCheck(file, currentKey, openFlags, false, busyTimeoutMs, &db);
+        } else {
+            db = writer; // its message tells why
+        }
+    }
     if (rc == SQLITE_OK) {
         result.connectionKey = derived.isEmpty() ? Secret::fromBytes(key) : std::move(derived);
         return db;
@@ -517,9 +593,11 @@ sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFl
     const QString message = engineMessage(db);
     sqlite3_close(db);
     db = nullptr;
+    if ((rc & 0xff) != SQLITE_NOTADB)
+        return fail(nullptr, failureOf(rc), message);
     // A book of an earlier version reads with its settings; a wrong password fails both ways.
-    if (rc == SQLITE_NOTADB && !key.isEmpty()) {
-        if (openAndCheck(file, key, openFlags, true, &db) == SQLITE_OK) {
+    if (!key.isEmpty()) {
+        if (openAndCheck(file, key, openFlags, true, busyTimeoutMs, &db) == SQLITE_OK) {
             result.format = CipherFormat::Version3;
             result.connectionKey = Secret::fromBytes(key);
             return db;
@@ -527,7 +605,7 @@ sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFl
         sqlite3_close(db);
         db = nullptr;
     }
-    return fail(nullptr, message);
+    return fail(nullptr, unreadableFileFailure(path, !key.isEmpty()), message);
 }
 
 QString quoteIdentifier(const QString &name)
@@ -548,9 +626,10 @@ bool Database::openDatabase(const QString &path, const Secret &password, OpenMod
 {
     const bool readOnly = mode == OpenMode::ReadOnly;
     KeyedOpen found;
-    sqlite3 *db =
-        openKeyedConnection(path, password.utf8(), readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, &found);
+    sqlite3 *db = openKeyedConnection(path, password.utf8(), readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                                      &found, m_busyTimeoutMs);
     m_noDatabase = found.noDatabase;
+    m_openFailure = found.failure;
     if (!db) {
         m_lastError = found.error;
         qCWarning(lcDb).noquote() << "cannot open" << QDir::toNativeSeparators(path) << "-" << found.error;
@@ -562,10 +641,12 @@ bool Database::openDatabase(const QString &path, const Secret &password, OpenMod
     if (!readOnly && (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK ||
                       sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)) {
         fail(engineMessage(db), QStringLiteral("PRAGMA journal_mode/synchronous"));
+        m_openFailure = failureOf(sqlite3_extended_errcode(db));
         sqlite3_close(db);
         return false;
     }
     closeDatabase();
+    ++m_openSerial;
     m_db = db;
     m_path = path;
     m_format = found.format;
@@ -633,6 +714,8 @@ Recordset *Database::query(const QString &sql, const QVariantList &values)
         fail(QStringLiteral("too many open recordsets"), sql);
         return nullptr;
     }
+    if (!mayRun(sql))
+        return nullptr;
     sqlite3_stmt *statement = nullptr;
     if (!prepare(sql, values, &statement))
         return nullptr;
@@ -657,8 +740,38 @@ void Database::closeRecordset(Recordset *recordset)
         m_recordsets.erase(found);
 }
 
+bool Database::bookReplaced() const
+{
+    int moved = 0;
+    return m_db && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+bool Database::mayRun(const QString &sql)
+{
+    if (!m_db) {
+        fail(QStringLiteral("no database is open"), sql);
+        return false;
+    }
+    // Inside a transaction the book cannot be swapped: that takes its exclusive lock.
+    if (!sqlite3_get_autocommit(m_db))
+        return true;
+    if (m_batchOpen) {
+        fail(QStringLiteral("the batch's transaction has ended; the statement would run on its own"), sql);
+        return false;
+    }
+    if (bookReplaced()) {
+        fail(QStringLiteral("the book was replaced by another program (a restore or a password change) or removed; "
+                            "open it again"),
+             sql);
+        return false;
+    }
+    return true;
+}
+
 bool Database::execute(const QString &sql, const QVariantList &values)
 {
+    if (!mayRun(sql))
+        return false;
     sqlite3_stmt *statement = nullptr;
     const auto kept = std::find_if(m_keptStatements.begin(), m_keptStatements.end(),
                                    [&sql](const auto &entry) { return entry.first == sql; });

@@ -23,6 +23,25 @@ enum class CipherFormat { Current, Version3 };
 class Database;
 class Dialect;
 
+// Why a book did not open. The window and the command line say each in the same words
+// (openFailureMessage); the engine's own words go to the log.
+enum class OpenFailure {
+    None,
+    Missing,  // no file at the path
+    NotABook, // empty, no regular file, or no book at all (a foreign or damaged file)
+    WrongKey, // a book that the password does not open
+    Busy,     // another program held the book's lock for the whole busy timeout
+    Other,    // the system refused the file (permissions, an I/O error)
+};
+
+// "考勤数据库正被其他程序使用，请稍后再试", "密码错误", "不是考勤数据库", "找不到考勤数据库：<path>",
+// or "打开考勤数据库失败" for the system's refusals.
+QString openFailureMessage(OpenFailure failure, const QString &path);
+
+// How long a connection waits for another connection's lock, when opening and before each
+// statement, before it gives up.
+inline constexpr int defaultBusyTimeoutMs = 5000;
+
 // A field of a result row, in its column's own type.
 struct FieldValue
 {
@@ -124,6 +143,14 @@ public:
     const Secret &connectionKey() const { return m_connectionKey; }
     // The last open failed because the file is empty or no regular file: no book at all.
     bool lastOpenFoundNoDatabase() const { return m_noDatabase; }
+    // Why the last open failed; None after a successful one.
+    OpenFailure lastOpenFailure() const { return m_openFailure; }
+    // Counts the successful opens of this object: a connection made later is another one, even
+    // to the same file.
+    quint64 openSerial() const { return m_openSerial; }
+    // The file at path() is no longer the one this connection reads (another program renamed a
+    // new book over it, or removed it): statements begun outside a transaction fail from then on.
+    bool bookReplaced() const;
 
     // The result positioned on its first row; nullptr when the text is empty, nothing is open,
     // the statement fails or maxOpenRecordsets are open already. The caller closes it.
@@ -159,8 +186,10 @@ public:
     // failed read; nullptr stops watching. The flag must outlive the watch.
     void watchStopFlag(const std::atomic<bool> *stop);
 
-    // How long a statement waits for another connection's lock before it fails (5 s unless set).
+    // How long opening and a statement wait for another connection's lock before they fail
+    // (defaultBusyTimeoutMs unless set).
     void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeoutMs; }
 
     // The SQL that differs between the engines behind a book (see Dialect).
     const Dialect &dialect() const;
@@ -182,7 +211,15 @@ private:
     CipherFormat m_format = CipherFormat::Current;
     Secret m_connectionKey;
     bool m_noDatabase = false;
-    int m_busyTimeoutMs = 5000;
+    OpenFailure m_openFailure = OpenFailure::None;
+    quint64 m_openSerial = 0;
+    // A Transaction's batch is under way: a statement that finds the transaction gone fails
+    // instead of running on its own.
+    bool m_batchOpen = false;
+    friend class Transaction;
+    // Before a statement: false (with lastError) when it must not run.
+    bool mayRun(const QString &sql);
+    int m_busyTimeoutMs = defaultBusyTimeoutMs;
     std::vector<std::unique_ptr<Recordset>> m_recordsets;
     // Statements that execute ran, kept prepared, the most recently used last: a batch that
     // runs one statement per employee parses it once.
@@ -201,6 +238,7 @@ struct KeyedOpen
     // The file is empty or no regular file, so it cannot be a book (only a file being created
     // with SQLITE_OPEN_CREATE may be empty).
     bool noDatabase = false;
+    OpenFailure failure = OpenFailure::None;
     QString error; // the engine's message on failure
     // What further connections to the book are keyed with: the key derived from the password,
     // or the password when the book keeps an earlier version's settings.
@@ -210,8 +248,11 @@ struct KeyedOpen
 // Opens a file as a connection of its own (sqlite3_open_v2 flags), keys it with the password's
 // UTF-8 bytes (empty = plain file) and reads its schema at once, so that a wrong key or a
 // foreign file fails here. A file that the current settings cannot read is tried with an
-// earlier version's settings before it counts as failed. nullptr on any failure. The caller
-// closes it.
-sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFlags, KeyedOpen *found = nullptr);
+// earlier version's settings before it counts as failed. The read waits up to busyTimeoutMs for
+// another connection's lock. A read-only open that meets the journal of a writer that died
+// mid-transaction opens the file read-write once, which rolls the half-done transaction back,
+// and then reads. nullptr on any failure. The caller closes it.
+sqlite3 *openKeyedConnection(const QString &path, QByteArrayView key, int openFlags, KeyedOpen *found = nullptr,
+                             int busyTimeoutMs = defaultBusyTimeoutMs);
 
 } // namespace quorvel

@@ -6,9 +6,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -139,6 +141,116 @@ bool renameOver(const QString &source, const QString &target, QString *reason = 
     }
     safefile::syncFolderOf(target);
     return true;
+}
+
+// Holds a book's exclusive lock while it lives: no other connection, in this process or
+// another, can read or write the book. Taken with the key, the connection reads the book first
+// (which puts back what a writer that died mid-transaction left) and keeps the lock in the
+// engine's exclusive locking mode, outside any transaction, so that it can export the book.
+// A book that the key does not open may be locked without being read.
+class ExclusiveLock
+{
+public:
+    ExclusiveLock() = default;
+    ~ExclusiveLock() { release(); }
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+
+    bool acquire(const QString &path, QByteArrayView key, int timeoutMs, bool unreadableAllowed, bool *busy,
+                 QString *error)
+    {
+        const auto fail = [&](const QString &reason, bool isBusy) {
+            if (busy)
+                *busy = isBusy;
+            if (error)
+                *error = reason;
+            qCWarning(lcDb).noquote() << "cannot lock" << QDir::toNativeSeparators(path) << "-" << reason;
+            release();
+            return false;
+        };
+        KeyedOpen found;
+        m_db = openKeyedConnection(path, key, SQLITE_OPEN_READWRITE, &found, timeoutMs);
+        if (!m_db) {
+            if (!unreadableAllowed ||
+                (found.failure != OpenFailure::WrongKey && found.failure != OpenFailure::NotABook))
+                return fail(found.error, found.failure == OpenFailure::Busy);
+            return acquireUnread(path, timeoutMs, fail);
+        }
+        m_format = found.format;
+        m_connectionKey = std::move(found.connectionKey);
+        if (!run(m_db, QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE")))
+            return fail(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
+        // The engine's busy handler waits for the others; in exclusive locking mode the lock
+        // stays after the (empty) transaction ends.
+        if (!run(m_db, QStringLiteral("BEGIN EXCLUSIVE"))) {
+            const int code = sqlite3_errcode(m_db);
+            return fail(QString::fromUtf8(sqlite3_errmsg(m_db)), code == SQLITE_BUSY || code == SQLITE_LOCKED);
+        }
+        if (!run(m_db, QStringLiteral("COMMIT")))
+            return fail(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
+        return true;
+    }
+
+    // The connection that holds the lock with the key; null when the book was locked unread.
+    sqlite3 *db() const { return m_keyless ? nullptr : m_db; }
+    CipherFormat format() const { return m_format; }
+    const Secret &connectionKey() const { return m_connectionKey; }
+
+    void release()
+    {
+        if (m_file && m_file->pMethods)
+            m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+        m_file = nullptr;
+        if (m_db)
+            sqlite3_close(m_db);
+        m_db = nullptr;
+        m_keyless = false;
+    }
+
+private:
+    // The engine's own locks on the file, taken through its file object: no page is read, so
+    // neither a key nor a sound file is needed.
+    template <typename Fail> bool acquireUnread(const QString &path, int timeoutMs, const Fail &fail)
+    {
+        m_keyless = true;
+        if (sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK)
+            return fail(QString::fromUtf8(sqlite3_errmsg(m_db)), false);
+        if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file ||
+            !m_file->pMethods)
+            return fail(QStringLiteral("the file cannot be locked"), false);
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            int rc = m_file->pMethods->xLock(m_file, SQLITE_LOCK_SHARED);
+            if (rc == SQLITE_OK)
+                rc = m_file->pMethods->xLock(m_file, SQLITE_LOCK_EXCLUSIVE);
+            if (rc == SQLITE_OK)
+                return true;
+            m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+            if (rc != SQLITE_BUSY)
+                return fail(QString::fromUtf8(sqlite3_errstr(rc)), false);
+            if (waited.elapsed() >= timeoutMs)
+                return fail(QStringLiteral("database is locked"), true);
+            QThread::msleep(20);
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_file *m_file = nullptr;
+    bool m_keyless = false;
+    CipherFormat m_format = CipherFormat::Current;
+    Secret m_connectionKey;
+};
+
+// A second name for the book's file (a copy where the file system has no such names): at every
+// moment one of the names holds the whole book.
+bool keepBeside(const QString &book, const QString &keepAs)
+{
+    std::error_code linkError;
+    std::filesystem::create_hard_link(QFileInfo(book).filesystemAbsoluteFilePath(),
+                                      QFileInfo(keepAs).filesystemAbsoluteFilePath(), linkError);
+    return !linkError || safefile::copyOver(book, keepAs);
 }
 
 // In the order the tables were made; sqlite_sequence and the like belong to the engine, the
@@ -287,19 +399,24 @@ QString oldFormatCopyName(const QString &path)
 
 } // namespace
 
-bool setDatabasePassword(const QString &path, const QString &oldPassword, const QString &newPassword)
+bool setDatabasePassword(const QString &path, const QString &oldPassword, const QString &newPassword, bool *busy,
+                         int busyTimeoutMs)
 {
+    if (busy)
+        *busy = false;
     const QFileInfo original(path);
     if (path.isEmpty() || !original.isFile())
         return false;
     TemporaryBeside temporary(path);
     if (!temporary.isValid())
         return false;
+    // Held from before the book is read until the new file is in place.
+    ExclusiveLock lock;
     {
         QByteArray key = oldPassword.toUtf8();
-        Connection connection(openLogged(path, key, SQLITE_OPEN_READWRITE));
+        const bool locked = lock.acquire(path, key, busyTimeoutMs, false, busy, nullptr);
         key.fill('\0');
-        if (!connection.db || !exportInto(connection.db, temporary.path(), newPassword) || !connection.close())
+        if (!locked || !exportInto(lock.db(), temporary.path(), newPassword))
             return false;
     }
     // The copy must open with the new password before it may replace anything.
@@ -315,23 +432,25 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
     return true;
 }
 
-bool upgradeCipherFormat(const QString &path, const Secret &password, QString *keptCopy)
+bool upgradeCipherFormat(const QString &path, const Secret &password, QString *keptCopy, bool *busy, int busyTimeoutMs)
 {
+    if (busy)
+        *busy = false;
     const QFileInfo original(path);
     if (path.isEmpty() || !original.isFile())
         return false;
     TemporaryBeside temporary(path);
     if (!temporary.isValid())
         return false;
+    ExclusiveLock lock;
+    if (!lock.acquire(path, password.utf8(), busyTimeoutMs, false, busy, nullptr) ||
+        lock.format() != CipherFormat::Version3)
+        return false;
     {
-        KeyedOpen found;
-        Connection connection(openLogged(path, password.utf8(), SQLITE_OPEN_READWRITE, &found));
-        if (!connection.db || found.format != CipherFormat::Version3)
-            return false;
         QString newPassword = password.toString();
-        const bool exported = exportInto(connection.db, temporary.path(), newPassword);
+        const bool exported = exportInto(lock.db(), temporary.path(), newPassword);
         wipe(newPassword);
-        if (!exported || !connection.close())
+        if (!exported)
             return false;
     }
     if (!opensSound(temporary.path(), password.utf8()))
@@ -339,10 +458,7 @@ bool upgradeCipherFormat(const QString &path, const Secret &password, QString *k
     // The book in its old format stays beside it under a dated name: a second name for the
     // same file first, so that at every moment one of the names holds the whole book.
     const QString kept = oldFormatCopyName(path);
-    std::error_code linkError;
-    std::filesystem::create_hard_link(original.filesystemAbsoluteFilePath(),
-                                      QFileInfo(kept).filesystemAbsoluteFilePath(), linkError);
-    if (linkError && !safefile::copyOver(path, kept))
+    if (!keepBeside(path, kept))
         return false;
     QFile::setPermissions(temporary.path(), original.permissions());
     if (!renameOver(temporary.path(), path)) {
@@ -354,6 +470,48 @@ bool upgradeCipherFormat(const QString &path, const Secret &password, QString *k
         *keptCopy = kept;
     qCInfo(lcDb).noquote() << "moved" << QDir::toNativeSeparators(path)
                            << "to the current encryption settings; the old file is" << QDir::toNativeSeparators(kept);
+    return true;
+}
+
+bool replaceBook(const QString &book, const Secret &key, const QString &newFile, const QString &keepAs, bool *busy,
+                 QString *error, int busyTimeoutMs)
+{
+    if (busy)
+        *busy = false;
+    const QFileInfo original(book);
+    if (!original.exists() && !original.isSymLink()) {
+        if (!renameOver(newFile, book, error))
+            return false;
+        return true;
+    }
+    ExclusiveLock lock;
+    if (!lock.acquire(book, key.utf8(), busyTimeoutMs, true, busy, error))
+        return false;
+    if (!keepAs.isEmpty() && !keepBeside(book, keepAs)) {
+        if (error)
+            *error = QStringLiteral("the book cannot be kept as %1").arg(QDir::toNativeSeparators(keepAs));
+        return false;
+    }
+    // A book locked unread may have the journal of a writer that died mid-transaction: it
+    // belongs to the old file and goes with it, never to the new one.
+    const QString journal = book + QStringLiteral("-journal");
+    if (!lock.db() && QFileInfo::exists(journal)) {
+        const bool moved =
+            keepAs.isEmpty() ? QFile::remove(journal) : QFile::rename(journal, keepAs + QStringLiteral("-journal"));
+        if (!moved) {
+            if (error)
+                *error = QStringLiteral("the journal %1 cannot be moved").arg(QDir::toNativeSeparators(journal));
+            if (!keepAs.isEmpty())
+                QFile::remove(keepAs);
+            return false;
+        }
+    }
+    QFile::setPermissions(newFile, original.permissions());
+    if (!renameOver(newFile, book, error)) {
+        if (!keepAs.isEmpty())
+            QFile::remove(keepAs);
+        return false;
+    }
     return true;
 }
 

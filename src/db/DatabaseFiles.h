@@ -6,6 +6,7 @@
 class QDateTime;
 
 #include "common/Secret.h"
+#include "db/Database.h"
 
 namespace quorvel {
 
@@ -28,15 +29,37 @@ bool listSheets(Database &db, QStringList &sheets);
 // behind, when the file exists already or the sheet cannot be made.
 bool createDatabaseWithSheet(const QString &path, const QString &sheetName, const QString &password);
 
-// Sets, changes or removes the password of a closed database file: exported into a new file
-// with the new key, which then replaces the old one. A failure leaves the old file as it was.
-bool setDatabasePassword(const QString &path, const QString &oldPassword, const QString &newPassword);
+// Whole-file operations (a new password, the move to the current encryption settings, a restore)
+// put a new file in place of the book. They hold the book's exclusive lock from before they read
+// it until the new file is in place: no other connection, in this program or another, can read
+// or write the book meanwhile, so no commit of another program lands in the old file after it
+// was read. Another program's connection opened before the swap still reads the old file; its
+// next write fails (the engine sees that the file was replaced), and this program's connections
+// refuse every statement begun outside a transaction (Database::bookReplaced). A book that
+// another program holds longer than the busy timeout is left as it was, with *busy set.
+
+// Sets, changes or removes the password of a database file: exported, under the book's exclusive
+// lock, into a new file with the new key, which then replaces the old one. A failure leaves the
+// old file as it was.
+bool setDatabasePassword(const QString &path, const QString &oldPassword, const QString &newPassword,
+                         bool *busy = nullptr, int busyTimeoutMs = defaultBusyTimeoutMs);
 
 // Moves a book made with an earlier version's encryption settings to the current ones: exported
 // into a new file beside it, checked, and renamed into place; the old file stays beside it
 // under a dated name, given in *keptCopy. False, with the book as it was, on any failure or
 // when the book is in the current settings already.
-[[nodiscard]] bool upgradeCipherFormat(const QString &path, const Secret &password, QString *keptCopy);
+[[nodiscard]] bool upgradeCipherFormat(const QString &path, const Secret &password, QString *keptCopy,
+                                       bool *busy = nullptr, int busyTimeoutMs = defaultBusyTimeoutMs);
+
+// Puts newFile (a whole, checked book) in place of the book under the book's exclusive lock; the
+// book as it was stays as keepAs, a second name of the same file where the file system allows
+// (else a copy). The lock is taken with the key when it opens the book (which also puts back what
+// a writer that died mid-transaction left); a book that no key of ours opens is locked without
+// being read. A missing book is no obstacle. False, with the book as it was and the reason in
+// *error, on any failure.
+[[nodiscard]] bool replaceBook(const QString &book, const Secret &key, const QString &newFile, const QString &keepAs,
+                               bool *busy = nullptr, QString *error = nullptr,
+                               int busyTimeoutMs = defaultBusyTimeoutMs);
 
 // A backup of a book: its bytes as they are (so it keeps the book's key), read while no writer
 // can commit, written beside the target under a temporary name, checked (it opens with the key,

@@ -11,21 +11,40 @@ const QString stepSavepoint = QStringLiteral("step");
 
 } // namespace
 
-Transaction::Transaction(Database &db) : m_db(db), m_open(db.begin()) {}
+Transaction::Transaction(Database &db) : m_db(db), m_open(db.begin())
+{
+    m_db.m_batchOpen = m_open;
+}
 
 Transaction::~Transaction()
 {
     if (m_open)
         m_db.rollback();
+    end();
+}
+
+void Transaction::end()
+{
+    m_open = false;
+    m_db.m_batchOpen = false;
+}
+
+bool Transaction::stillOpen()
+{
+    if (!m_open)
+        return false;
+    return m_db.inTransaction() || lose();
 }
 
 bool Transaction::step(const std::function<bool()> &work)
 {
-    if (!m_open || !m_db.savepoint(stepSavepoint))
-        return false;
-    const bool done = work();
     // Once the engine has rolled everything back, a savepoint would start a transaction of its
     // own and commit each later step alone: the batch ends here.
+    if (!stillOpen())
+        return false;
+    if (!m_db.savepoint(stepSavepoint))
+        return m_db.inTransaction() ? false : lose();
+    const bool done = work();
     if (!m_db.inTransaction())
         return lose();
     if (!done && !m_db.rollbackTo(stepSavepoint))
@@ -39,7 +58,7 @@ bool Transaction::lose()
 {
     qCWarning(lcDb) << "the transaction ended in the middle of a batch; nothing of the batch is kept";
     m_db.rollback();
-    m_open = false;
+    end();
     m_lost = true;
     return false;
 }
@@ -51,7 +70,7 @@ bool Transaction::execute(const QString &sql, const QVariantList &values)
 
 bool Transaction::statement(const QString &sql, const QVariantList &values)
 {
-    if (!m_open)
+    if (!stillOpen())
         return false;
     const bool done = m_db.execute(sql, values);
     if (!m_db.inTransaction())
@@ -59,11 +78,24 @@ bool Transaction::statement(const QString &sql, const QVariantList &values)
     return done;
 }
 
+Recordset *Transaction::query(const QString &sql, const QVariantList &values)
+{
+    if (!stillOpen())
+        return nullptr;
+    Recordset *rows = m_db.query(sql, values);
+    if (!m_db.inTransaction()) {
+        m_db.closeRecordset(rows);
+        lose();
+        return nullptr;
+    }
+    return rows;
+}
+
 bool Transaction::commit()
 {
-    if (!m_open)
+    if (!stillOpen())
         return false;
-    m_open = false;
+    end();
     if (m_db.commit())
         return true;
     m_db.rollback();

@@ -110,7 +110,7 @@ public:
     const std::optional<history::YearMonth> &closedMonth() const { return m_closedMonth; }
 
 private:
-    bool canWrite() const { return m_valid && m_recorder.started() && !m_keepFailed; }
+    bool canWrite() const { return m_valid && m_transaction.isOpen() && m_recorder.started() && !m_keepFailed; }
 
     // The names of the chunk whose records of the date got the values, in one statement; empty
     // when the statement failed, which the engine undid whole.
@@ -125,7 +125,7 @@ private:
             values.append(name);
         // The engine makes every change at the first step and only then hands out the names.
         Recordset *changed =
-            m_db.query(m_updateSetSql + marks.join(u',') + QStringLiteral(") RETURNING \"姓名\""), values);
+            m_transaction.query(m_updateSetSql + marks.join(u',') + QStringLiteral(") RETURNING \"姓名\""), values);
         if (!changed)
             return std::nullopt;
         QSet<QString> names;

@@ -1,5 +1,6 @@
 #include "records/CellArithmetic.h"
 
+#include <optional>
 #include <vector>
 
 #include "common/Numbers.h"
@@ -27,28 +28,53 @@ struct CellChange
     QString text;
 };
 
+// The number a record holds in a column now, as the grid would read its text: another program
+// may have changed it since the grid was filled. Empty when it cannot be read.
+std::optional<double> storedNumber(Database &db, const QString &sheetName, const QString &column, qint64 record)
+{
+    Recordset *row = db.query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE \"ID\" = ?").arg(quoteIdentifier(column), quoteIdentifier(sheetName)),
+        {record});
+    if (!row || row->isEof()) {
+        db.closeRecordset(row);
+        return std::nullopt;
+    }
+    const FieldValue value = row->readField(1);
+    db.closeRecordset(row);
+    return value.type == FieldValue::Type::Text ? numbers::textToNumber(value.text) : value.toNumber();
+}
+
 // Each cell's statement runs in a savepoint of one transaction: a refused cell is undone alone
-// and the others stay, and the batch reaches the file whole or not at all. Only what was
-// committed is shown in the grid; a batch that could not be committed is reported.
-// The records as they were go into the change history in the same transaction, under the
-// command's name; a record dated in a closed month refuses the whole batch.
-std::vector<CellChange> storeChanges(AppContext &ctx, const std::vector<CellChange> &changes, const QString &command)
+// and the others stay, and the batch reaches the file whole or not at all. Each cell is computed
+// from the value its record holds inside that transaction, not from the grid's text, so that a
+// change another program made meanwhile is added to, never lost. Only what was committed is
+// shown in the grid; a batch that could not be committed is reported. The records as they were
+// go into the change history in the same transaction, under the command's name; a record dated
+// in a closed month refuses the whole batch.
+std::vector<CellChange> storeChanges(AppContext &ctx, const std::vector<CellChange> &cells, CellOp op, double value,
+                                     const QString &command)
 {
     std::vector<CellChange> stored;
-    if (changes.empty())
+    if (cells.empty())
         return stored;
     Database &db = ctx.db;
+    const QString &sheetName = ctx.state.sheetName;
     Transaction transaction(db);
-    history::ChangeRecorder recorder(db, transaction, ctx.state.sheetName, command);
-    for (const CellChange &change : changes) {
+    history::ChangeRecorder recorder(db, transaction, sheetName, command);
+    for (const CellChange &cell : cells) {
         // The column the cell stands in, whatever its title says now.
-        const auto column = recordview::recordColumnAt(change.column);
-        const QString id = ctx.grid.getCell(change.row, 0);
+        const auto column = recordview::recordColumnAt(cell.column);
+        const QString id = ctx.grid.getCell(cell.row, 0);
         const auto record = numbers::typedWholeNumber(id);
+        QString text;
         if (column && record && recorder.started() && transaction.step([&] {
-                return recorder.keepRow(*record) && storeCellText(db, ctx.state.sheetName, id, *column, change.text);
+                const auto current = storedNumber(db, sheetName, *column, *record);
+                if (!current)
+                    return false;
+                text = numbers::formatDouble(applyOp(*current, op, value));
+                return recorder.keepRow(*record) && storeCellText(db, sheetName, id, *column, text);
             }))
-            stored.push_back(change);
+            stored.push_back({cell.row, cell.column, text});
     }
     const history::Result result = recorder.commit();
     if (result.outcome == history::Outcome::ClosedMonth) {
@@ -119,7 +145,7 @@ void applyToCells(AppContext &ctx, CellOp op)
             changes.push_back({row, column, numbers::formatDouble(result)});
         }
     }
-    const std::vector<CellChange> shown = sheetShown ? storeChanges(ctx, changes, commandName(op)) : changes;
+    const std::vector<CellChange> shown = sheetShown ? storeChanges(ctx, changes, op, value, commandName(op)) : changes;
     for (const CellChange &change : shown)
         grid.setCell(change.row, change.column, change.text);
 }

@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "context/AppContext.h"
+#include "db/Database.h"
 #include "records/UndoChanges.h"
 
 namespace quorvel {
@@ -62,6 +64,7 @@ void HistoryWindow::showEvent(QShowEvent *event)
 void HistoryWindow::reload()
 {
     m_list->setRowCount(0);
+    m_listedSerial = m_ctx.db.openSerial();
     const auto changes = records::recordedChanges(m_ctx);
     if (!changes)
         return;
@@ -86,6 +89,11 @@ void HistoryWindow::undoSelected()
     const int row = m_list->currentRow();
     if (row < 0 || !m_list->item(row, 0))
         return;
+    // The book was opened again or another one (打开数据库, 还原) since the list was read.
+    if (m_ctx.db.openSerial() != m_listedSerial) {
+        reload();
+        return;
+    }
     records::undoChangesThrough(m_ctx, m_list->item(row, 0)->data(Qt::UserRole).toLongLong());
     reload();
 }

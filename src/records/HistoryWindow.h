@@ -37,6 +37,8 @@ private:
     QLabel *m_hint;
     QPushButton *m_undo;
     QPushButton *m_refresh;
+    // The connection the list was read on: another book's changes are never taken back by number.
+    quint64 m_listedSerial = 0;
 };
 
 } // namespace quorvel

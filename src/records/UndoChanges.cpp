@@ -40,7 +40,8 @@ bool undo(AppContext &ctx, const std::vector<history::Change> &taken)
 {
     if (!ctx.prompter.ask(question(ctx, taken), MessageIcon::Question, QStringLiteral("询问：")))
         return false;
-    const history::Result result = history::undoThrough(ctx.db, taken.back().id);
+    // Exactly the changes the question named: one that another program made meanwhile stays.
+    const history::Result result = history::undoChanges(ctx.db, taken);
     switch (result.outcome) {
     case history::Outcome::Done:
     case history::Outcome::NothingChanged:
@@ -49,6 +50,17 @@ bool undo(AppContext &ctx, const std::vector<history::Change> &taken)
         ctx.prompter.inform(history::closedMonthMessage(result.closed) + QStringLiteral("，撤销未执行。"),
                             MessageIcon::Warning);
         return false;
+    case history::Outcome::NewerChange:
+        ctx.prompter.inform(QStringLiteral("有新的修改，请重新撤销"), MessageIcon::Warning);
+        return false;
+    case history::Outcome::RecordsChanged: {
+        QString text = QStringLiteral("以下记录在这项变更之后又被修改过，撤销未执行：\n") +
+                       result.changedRecords.join(QLatin1Char('\n'));
+        if (result.changedRecordCount > result.changedRecords.size())
+            text += QStringLiteral("\n……共 %1 条").arg(result.changedRecordCount);
+        ctx.prompter.inform(text, MessageIcon::Warning);
+        return false;
+    }
     case history::Outcome::Failed:
         ctx.prompter.inform(QStringLiteral("撤销失败，考勤表未改变。"), MessageIcon::Warning);
         return false;

@@ -262,7 +262,8 @@ void showSheetTitle(AppContext &ctx, bool remember)
 {
     if (remember)
         config::write(ctx.ini(), config::currentSheet, ctx.state.sheetName);
-    ctx.shell.setCaption(captionFor(ctx.state.sheetName));
+    ctx.shell.setCaption(captionFor(ctx.state.sheetName) +
+                         (ctx.state.readOnly ? QStringLiteral("（只读）") : QString()));
     ctx.state.dbClosed = false;
     ctx.state.printHints = {};
 }

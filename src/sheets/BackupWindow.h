@@ -5,19 +5,20 @@
 
 #include <QDialog>
 
+#include "sheets/Backups.h"
+
+class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 
 namespace quorvel {
 
-namespace backups {
-enum class BackupKind;
-}
-
 struct AppContext;
 
 // "还原备份数据": makes the manual backup and restores one of the four backups, each shown with
-// the time it was made.
+// the time it was made, or one of the dated copies of the backup folder. A restore asks first and
+// can be taken back while the window is open ("撤销还原").
 class BackupWindow : public QDialog
 {
     Q_OBJECT
@@ -25,9 +26,13 @@ class BackupWindow : public QDialog
 public:
     BackupWindow(AppContext &ctx, QWidget *parent);
 
+    QComboBox *datedCopies() const { return m_datedList; }
+    QPushButton *undoButton() const { return m_undo; }
+
 private:
     void restore();
-    // When each backup was made, beside its option.
+    void undo();
+    // When each backup was made, beside its option, and the dated copies.
     void showTimes();
 
     AppContext &m_ctx;
@@ -35,7 +40,12 @@ private:
     QRadioButton *m_yesterday;
     QRadioButton *m_dayBefore;
     QRadioButton *m_manual;
+    QRadioButton *m_dated;
+    QComboBox *m_datedList;
+    QPushButton *m_undo;
     std::vector<std::pair<QLabel *, backups::BackupKind>> m_times;
+    std::vector<backups::BackupCopy> m_copies;
+    backups::RestoreResult m_lastRestore;
 };
 
 } // namespace quorvel

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <vector>
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include "common/Secret.h"
+
 namespace quorvel {
 
 struct AppContext;
 class IniFile;
-class Secret;
 
 namespace backups {
 
@@ -17,28 +20,69 @@ enum class BackupKind { BeforeStart, Yesterday, DayBefore, Manual };
 
 inline constexpr char16_t defaultDatabaseName[] = u"ygkqsj.mdb";
 
-// The backup file of a kind, in the run directory.
-QString backupPath(const QString &runDir, BackupKind kind);
+// The backup file of a kind of the book with this id, in the run directory: BFqd-1a2b3c.bak for
+// the book whose id begins 1a2b3c; with no id the names of earlier versions (BFqd.bak).
+QString backupPath(const QString &runDir, BackupKind kind, const QString &bookId = {});
+// The file that a kind offers for the book: its own copy, else one an earlier version made under
+// the old name (which held whichever book that version started with).
+QString offeredBackup(const QString &runDir, BackupKind kind, const QString &bookId);
 
 // When the backup of a kind was made (its file's date); invalid when there is none.
-QDateTime backupTime(const QString &runDir, BackupKind kind);
+QDateTime backupTime(const QString &runDir, BackupKind kind, const QString &bookId = {});
 
-// "备份": copies the current database file to the manual backup.
+// What the window calls a kind: "程序启动前备份", "昨天备份", "前天备份", "手动备份".
+QString kindCaption(BackupKind kind);
+
+// The id of the current book: the open one's, else the one noted when the window last opened the
+// book at dbPath (a book that does not open still finds its backups); "" when none is known.
+QString currentBookId(AppContext &ctx);
+
+// "备份": the checked copy of the current book into its manual backup.
 void backupDatabase(AppContext &ctx);
 
-// "还原": puts the chosen backup in place of the default database file and switches to it.
-// The file it replaces is kept beside it under a name with the date and time.
-void restoreBackup(AppContext &ctx, BackupKind kind);
+// A copy that 还原 can put in place of the book.
+struct BackupCopy
+{
+    QString path;
+    QString caption; // "昨天备份", "2026年12月10日的副本"
+    QDateTime made;
+};
+
+// What a restore did: the book as it was stays as keptCopy, opened with keptKey, until 撤销还原.
+struct RestoreResult
+{
+    bool restored = false;
+    QString keptCopy;
+    Secret keptKey;
+};
+
+// "还原": asks first ("用「昨天备份」（12月13日 08:00）替换当前考勤数据库吗？当前数据库将另存为 …"),
+// then puts the copy in place of the current book (never of another one), keeping the book as it
+// was beside it, and says when it is done. The copy must open with one of the book's passwords,
+// or with one the user types for it, before anything is replaced; a copy of another book (its id
+// is another) is refused. The swap holds the book's exclusive lock: a book another program holds
+// is left as it was ("考勤数据库正被其他程序使用，请稍后再试").
+RestoreResult restoreCopy(AppContext &ctx, const BackupCopy &copy);
+// restoreCopy with the copy of a kind; a missing one is said ("昨天备份考勤数据库不存在").
+RestoreResult restoreBackup(AppContext &ctx, BackupKind kind);
+// "撤销还原": puts the book as it was before the restore back in place, after a question, keeping
+// the restored one beside it in turn. True when it was put back.
+bool undoRestore(AppContext &ctx, const RestoreResult &restore);
+
+// The dated copies of the current book in its backup folder, newest first (those of earlier
+// versions' names too).
+std::vector<BackupCopy> datedCopiesOf(AppContext &ctx);
 
 // --- Automatic backups ---------------------------------------------------------------------
 //
 // At every start, before anything is written, the book is copied to BFqd.bak ("程序启动前备份").
 // Once a day (the first start of a day, or the first minute of a new day while the program
 // runs) the copies move down first: BFmt.bak ("昨天备份") to BFgt.bak ("前天备份"), and the
-// BFqd.bak of an earlier day to BFmt.bak. A copy's date is its file's modification time, set
-// from the program's clock when it is made and kept by the renames. The first copy of each day
-// also goes, dated, into the backup folder (ygkqsj-20260310.mdb), where the copies of the newest
-// days and the first copies of the newest months are kept.
+// BFqd.bak of an earlier day to BFmt.bak (each named after the book's id: BFqd-1a2b3c.bak). A
+// copy's date is its file's modification time, set from the program's clock when it is made and
+// kept by the renames. The first copy of each day also goes, dated, into the backup folder
+// (ygkqsj-20260310-1a2b3c.mdb), where the copies of the newest days and the first copies of the
+// newest months are kept.
 
 // The most copies of either kind the settings keep.
 inline constexpr int maxKeptCopies = 999;
@@ -61,13 +105,16 @@ AutoBackupSettings readAutoBackupSettings(const IniFile &ini, const QString &run
 // made, or settings that cannot be written, are reported and give false.
 bool saveAutoBackupSettings(AppContext &ctx, const AutoBackupSettings &settings);
 
-// The dated copy of a book for a day: folder/ygkqsj-20260310.mdb for the book ygkqsj.mdb.
-QString datedCopyPath(const QString &folder, const QString &book, const QDate &day);
+// The dated copy of a book for a day: folder/ygkqsj-20260310-1a2b3c.mdb for the book ygkqsj.mdb
+// whose id begins 1a2b3c.
+QString datedCopyPath(const QString &folder, const QString &book, const QDate &day, const QString &bookId);
 // Removes the book's dated copies in the folder but those of the newest keepDaily days and the
 // first copy of each of the newest keepMonthly months, and what an interrupted copy left there
-// long ago. Only names that datedCopyPath gives (and their temporaries) are ever removed. The
-// failures, one text each.
-QStringList pruneDatedCopies(const QString &folder, const QString &book, int keepDaily, int keepMonthly);
+// long ago. The book's copies are those that datedCopyPath names with its id, and those an
+// earlier version named without an id (ygkqsj-20260310.mdb); only such names (and their
+// temporaries) are ever removed. The failures, one text each.
+QStringList pruneDatedCopies(const QString &folder, const QString &book, int keepDaily, int keepMonthly,
+                             const QString &bookId);
 
 enum class BackupOccasion {
     Startup, // BFqd.bak is written whatever its date
@@ -76,7 +123,7 @@ enum class BackupOccasion {
 
 // The automatic backups of the book with its key (the connection key of an open connection, or
 // the password) as of `now`, on files only. What failed, one text each; nothing when all is well.
-QStringList makeAutomaticBackups(const QString &book, const Secret &key, const QString &runDir,
+QStringList makeAutomaticBackups(const QString &book, const QString &bookId, const Secret &key, const QString &runDir,
                                  const AutoBackupSettings &settings, const QDateTime &now, BackupOccasion occasion);
 
 // The automatic backups of the open book, as long work, when the settings have them on. A failure

@@ -27,18 +27,20 @@ PasswordChange changePassword(AppContext &ctx, const Secret &current, const Secr
     if (!(newPassword == newPasswordAgain))
         return PasswordChange::Mismatch;
 
-    // The file is rewritten while no connection holds it.
+    // The file is rewritten while no connection of this window holds it.
+    const int busyTimeout = ctx.db.busyTimeout();
     ctx.db.closeDatabase();
     bool changed = false;
+    bool busy = false;
     ctx.shell.runLongWork({QStringLiteral("正在修改密码…"), {}, false}, [&](WorkProgress &) {
-        changed = dbfiles::setDatabasePassword(path, current.toString(), newPassword.toString());
+        changed = dbfiles::setDatabasePassword(path, current.toString(), newPassword.toString(), &busy, busyTimeout);
     });
     if (!openCurrent(ctx, path, changed ? newPassword : current)) {
         qCWarning(lcSheets).noquote() << "the book could not be opened again after a password change";
         return changed ? PasswordChange::ChangedNotOpened : PasswordChange::Failed;
     }
     if (!changed)
-        return PasswordChange::Failed;
+        return busy ? PasswordChange::Busy : PasswordChange::Failed;
 
     const IniFile ini = ctx.ini();
     PasswordMemory memory(ini, ctx.credentials);
@@ -64,6 +66,8 @@ QString passwordChangeMessage(PasswordChange outcome)
         return QStringLiteral("修改密码失败，数据库仍使用原密码");
     case PasswordChange::ChangedNotOpened:
         return QStringLiteral("密码已修改，但考勤数据库未能重新打开");
+    case PasswordChange::Busy:
+        return QStringLiteral("考勤数据库正被其他程序使用，请稍后再试");
     }
     return {};
 }

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -15,12 +17,14 @@
 #include "context/MainShell.h"
 #include "context/ModalPrompts.h"
 #include "context/Prompter.h"
+#include "db/BookId.h"
 #include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/SheetSchema.h"
 #include "db/Transaction.h"
 #include "grid/GridModel.h"
+#include "platform/FileLock.h"
 #include "recordview/RecordGrid.h"
 
 namespace quorvel::sheets {
@@ -39,11 +43,45 @@ RecordQuery wholeSheet(const QString &name)
 
 } // namespace
 
+namespace {
+
+// A lock on a file beside the book (NAME.mdb.lock) while a window has the book open; the system
+// releases it when that window's process ends, however it ends. Null when another window holds
+// it; a folder that takes no file claims nothing and asks nothing.
+std::shared_ptr<platform::FileLock> claimBook(const QString &path)
+{
+    auto claim = std::make_shared<platform::FileLock>();
+    return claim->tryLock(path + QStringLiteral(".lock")) == platform::FileLock::Result::HeldElsewhere ? nullptr
+                                                                                                       : claim;
+}
+
+// The book's id, given to it on this first write when it has none, and noted in kqbpz.ini.
+void noteBookId(AppContext &ctx, const QString &path)
+{
+    const auto id = ctx.state.readOnly ? bookid::read(ctx.db) : bookid::ensureCommitted(ctx.db);
+    ctx.state.bookId = id.value_or(QString());
+    if (!ctx.state.bookId.isEmpty())
+        static_cast<void>(config::write(ctx.ini(), config::lastBookId,
+                                        ctx.state.bookId + QLatin1Char('|') + QFileInfo(path).absoluteFilePath()));
+}
+
+} // namespace
+
 bool openCurrent(AppContext &ctx, const QString &path, const Secret &password)
 {
-    if (!ctx.db.openDatabase(path, password))
+    AppState &state = ctx.state;
+    // A window that has the book open already is told about; this one may then only read it.
+    std::shared_ptr<void> claim = state.bookClaim;
+    bool readOnly = state.readOnlyRequested;
+    if (!readOnly && (!claim || !safefile::sameFile(state.claimedPath, path))) {
+        claim = claimBook(path);
+        if (!claim)
+            readOnly = ctx.modals.askReadOnly(QStringLiteral("考勤数据库已在另一个窗口中打开。以只读方式打开吗？"));
+    }
+    const auto mode = readOnly ? Database::OpenMode::ReadOnly : Database::OpenMode::ReadWrite;
+    if (!ctx.db.openDatabase(path, password, mode))
         return false;
-    if (ctx.db.cipherFormat() == CipherFormat::Version3) {
+    if (!readOnly && ctx.db.cipherFormat() == CipherFormat::Version3) {
         ctx.db.closeDatabase();
         QString kept;
         if (dbfiles::upgradeCipherFormat(path, password, &kept))
@@ -53,13 +91,22 @@ bool openCurrent(AppContext &ctx, const QString &path, const Secret &password)
         if (!ctx.db.openDatabase(path, password))
             return false;
     }
-    ctx.state.openPassword = password;
+    state.openPassword = password;
+    state.readOnly = readOnly;
+    state.bookClaim = readOnly ? nullptr : claim;
+    state.claimedPath = readOnly ? QString() : path;
+    noteBookId(ctx, path);
     return true;
 }
 
-QString openFailedMessage(const Database &db)
+Secret bookKey(const AppContext &ctx)
 {
-    return db.lastOpenFoundNoDatabase() ? QStringLiteral("不是考勤数据库") : QStringLiteral("打开考勤数据库失败");
+    return ctx.db.isOpen() ? ctx.db.connectionKey() : ctx.state.openPassword;
+}
+
+QString openFailedMessage(const Database &db, const QString &path)
+{
+    return openFailureMessage(db.lastOpenFailure(), path);
 }
 
 std::optional<QStringList> sheetsOf(AppContext &ctx, const QString &path, const QString &password)
@@ -234,20 +281,53 @@ void saveDatabaseAs(AppContext &ctx)
                                                 databaseFilter(), QStringLiteral("mdb"));
     if (!chosen || chosen->isEmpty())
         return;
-    // copyOver refuses a file onto itself, which would otherwise truncate the database.
+    // The same checked copy as the backups: one state of the book, read while nobody can write
+    // it, that opens with its key. A file onto itself is refused. The copy is a book of its own:
+    // it gets an id of its own, so that its backups are not the original's.
+    const QString book = ctx.db.isOpen() ? ctx.db.path() : ctx.state.dbPath;
+    const Secret key = bookKey(ctx);
+    const QString target = *chosen;
     bool copied = false;
-    ctx.shell.runLongWork({QStringLiteral("正在保存数据库…"), {}, false},
-                          [&](WorkProgress &) { copied = safefile::copyOver(ctx.state.dbPath, *chosen); });
+    ctx.shell.runLongWork({QStringLiteral("正在保存数据库…"), {}, false}, [&](WorkProgress &) {
+        if (safefile::sameFile(book, target))
+            return;
+        // The copy gets its id beside the target, and only a whole one replaces what is there.
+        const auto staged = safefile::reserveBeside(target);
+        if (!staged)
+            return;
+        QString reason;
+        copied = dbfiles::copyVerified(book, *staged, key, QDateTime::currentDateTime(), &reason) &&
+                 bookid::renew(*staged, key) && safefile::replaceWith(*staged, target, &reason);
+        if (!copied) {
+            QFile::remove(*staged);
+            QFile::remove(*staged + QStringLiteral("-journal"));
+        }
+    });
     if (copied)
         ctx.prompter.inform(QStringLiteral("保存成功"), MessageIcon::Information);
     else
         ctx.prompter.inform(QStringLiteral("保存失败"), MessageIcon::Warning);
 }
 
+bool reopenBook(AppContext &ctx)
+{
+    const QString path = ctx.db.isOpen() ? ctx.db.path() : ctx.state.dbPath;
+    ctx.db.closeDatabase();
+    if (!openCurrent(ctx, path, ctx.state.openPassword)) {
+        ctx.prompter.inform(openFailedMessage(ctx.db, path), MessageIcon::Warning);
+        return false;
+    }
+    if (!ctx.state.dbClosed)
+        recordview::refreshRecords(ctx);
+    return true;
+}
+
 void closeDatabase(AppContext &ctx)
 {
     ctx.db.closeDatabase();
     ctx.state.dbClosed = true;
+    ctx.state.bookClaim.reset();
+    ctx.state.claimedPath.clear();
 }
 
 } // namespace quorvel::sheets

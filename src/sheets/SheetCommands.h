@@ -18,12 +18,18 @@ namespace sheets {
 // connection has, for reconnecting later. True when connected. A book in an earlier version's
 // encryption settings is moved to the current ones first, its old file kept beside it, and the
 // user is told once; a move that fails leaves it as it was and it opens in its old settings.
+// The window claims the book while it has it open; when another window has it already, the user
+// is asked whether to open it read-only ("考勤数据库已在另一个窗口中打开。以只读方式打开吗？").
+// With readOnlyRequested the book is opened read-only without a question. The book gets its id
+// (bookid) on this first write when it has none.
 bool openCurrent(AppContext &ctx, const QString &path, const Secret &password);
 
-// What the user is told when a book does not open: "不是考勤数据库" for an empty file or one
-// that is no regular file, "打开考勤数据库失败" otherwise (a wrong password looks the same as a
-// damaged or foreign file to the engine).
-QString openFailedMessage(const Database &db);
+// What opens the current book again: the open connection's key, else the password it was opened with.
+Secret bookKey(const AppContext &ctx);
+
+// What the user is told when the book at path did not open on db: the same words as on the
+// command line (openFailureMessage): another program holds it, a wrong password, no book, no file.
+QString openFailedMessage(const Database &db, const QString &path);
 
 // The sheets of a database file: the open one through its connection (never closed for it),
 // another one opened with the password. Empty when the file cannot be opened or read.
@@ -57,8 +63,15 @@ bool deleteSheet(AppContext &ctx, const QString &name);
 // database. A cancelled or failed open leaves the previous connection open.
 void switchDatabase(AppContext &ctx);
 
-// Copies the current database file to a chosen place.
+// Copies the current database file to a chosen place, through the backups' checked copy; the
+// copy gets an id of its own.
 void saveDatabaseAs(AppContext &ctx);
+
+// The book was replaced by another program (a restore or a password change in another window):
+// the connection to the old file goes and the book at the same place is opened again with the
+// password it was opened with, and the records shown again. False, after saying why, when it
+// does not open.
+bool reopenBook(AppContext &ctx);
 
 // "关闭数据库": the grid keeps its content and becomes a free table.
 void closeDatabase(AppContext &ctx);

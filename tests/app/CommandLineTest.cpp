@@ -22,6 +22,7 @@
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "context/MainShell.h"
+#include "db/BookId.h"
 #include "db/DatabaseFiles.h"
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
@@ -57,8 +58,9 @@ protected:
                                  worker(QStringLiteral("Smith, \"J\""), 10, 7.5, 0),
                                  worker(QStringLiteral("甲"), 10, 8, 0.5), worker(QStringLiteral("乙"), 9, 8, 0)});
         Database db;
+        // A book this version has written to has its id; a read never writes it.
         m_ok = m_ok && db.openDatabase(file(), QStringLiteral("pw")) &&
-               db.execute(sheet::createStatement(QStringLiteral("a,b")));
+               db.execute(sheet::createStatement(QStringLiteral("a,b"))) && bookid::ensureCommitted(db).has_value();
         db.closeDatabase();
         m_before = readAll(file());
     }
@@ -111,7 +113,14 @@ TEST_F(CommandLine, BackupWritesADatedCopyThatOpensWithThePassword)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(run.err, QString());
-    const QString copy = QStringLiteral("w-%1.mdb").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    // Named after the book's id.
+    Database book;
+    ASSERT_TRUE(book.openDatabase(file(), QStringLiteral("pw"), Database::OpenMode::ReadOnly));
+    const QString id = bookid::read(book).value_or(QString());
+    book.closeDatabase();
+    ASSERT_EQ(id.size(), 32);
+    const QString copy =
+        QStringLiteral("w-%1-%2.mdb").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), id.left(6));
     if (QDate::currentDate() != day)
         GTEST_SKIP() << "the day changed while the copy was made";
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{copy});
@@ -119,14 +128,17 @@ TEST_F(CommandLine, BackupWritesADatedCopyThatOpensWithThePassword)
               namesInCopy(file(), QStringLiteral("pw")));
     EXPECT_EQ(QFile::permissions(QDir(folder).filePath(copy)), QFile::permissions(file()));
 
-    for (const char *older : {"w-20200101.mdb", "w-20200102.mdb", "w-20200201.mdb", "notes.txt"})
+    // Copies of earlier versions' names count; another book's of the same file name is left.
+    for (const char *older :
+         {"w-20200101.mdb", "w-20200102.mdb", "w-20200201.mdb", "w-20200103-ffffff.mdb", "notes.txt"})
         ASSERT_TRUE(writeAll(QDir(folder).filePath(QString::fromUtf8(older)), "older"));
     run = runQuorvel(QStringList(arguments) << QStringLiteral("--keep-daily") << QStringLiteral("1")
                                             << QStringLiteral("--keep-monthly") << QStringLiteral("2"),
                      "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files),
-              (QStringList{QStringLiteral("notes.txt"), QStringLiteral("w-20200201.mdb"), copy}));
+              (QStringList{QStringLiteral("notes.txt"), QStringLiteral("w-20200103-ffffff.mdb"),
+                           QStringLiteral("w-20200201.mdb"), copy}));
 }
 
 // The same table as the window puts into the grid, with the rates of kqbpz.ini where --rates gives none.
@@ -497,7 +509,7 @@ TEST_P(CommandLineErrors, OneLineOnStandardErrorAndExitTwo)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineErrors,
     testing::Values(
-        ErrorCase{"wrongPassword", {QStringLiteral("sheets")}, "wrong", QStringLiteral("wrong password")},
+        ErrorCase{"wrongPassword", {QStringLiteral("sheets")}, "wrong", QStringLiteral("密码错误")},
         ErrorCase{"passwordLineTooLong",
                   {QStringLiteral("sheets")},
                   QByteArray(5000, 'p'),
@@ -571,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"backupWrongPassword",
                   {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null")},
                   "wrong",
-                  QStringLiteral("wrong password")},
+                  QStringLiteral("密码错误")},
         ErrorCase{"backupIntoAFile",
                   {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null")},
                   "pw",

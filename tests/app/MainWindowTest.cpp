@@ -20,6 +20,7 @@
 #include "config/IniFile.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
+#include "db/RecordQuery.h"
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
 #include "recordview/RecordGrid.h"
@@ -273,8 +274,9 @@ TEST(MainWindow, BacksUpAtStartAndOnANewDay)
     w.modals.logins.push_back({false, QStringLiteral("pw")});
     clock::setNow(QDateTime(QDate(2026, 3, 10), QTime(17, 0)));
     ASSERT_EQ(w.window.start(), StartupOutcome::Running);
-    const QString startCopy = backups::backupPath(w.dir.path(), backups::BackupKind::BeforeStart);
-    const QString yesterday = backups::backupPath(w.dir.path(), backups::BackupKind::Yesterday);
+    const QString id = w.window.context().state.bookId;
+    const QString startCopy = backups::backupPath(w.dir.path(), backups::BackupKind::BeforeStart, id);
+    const QString yesterday = backups::backupPath(w.dir.path(), backups::BackupKind::Yesterday, id);
     EXPECT_EQ(QFileInfo(startCopy).lastModified(), QDateTime(QDate(2026, 3, 10), QTime(17, 0)));
 
     w.window.backUpOnNewDay();
@@ -289,6 +291,40 @@ TEST(MainWindow, BacksUpAtStartAndOnANewDay)
     w.window.backUpOnNewDay();
     EXPECT_EQ(QFileInfo(startCopy).lastModified(), QDateTime(QDate(2026, 3, 11), QTime(0, 1)));
     EXPECT_TRUE(w.prompter.messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Another program's commit to the sheet on screen shows the bar above the grid; 刷新 shows the
+// records again and puts the bar away.
+TEST(MainWindow, AnotherProgramsChangeShowsTheBarAndRefreshShowsIt)
+{
+    Window w;
+    const QString book = w.dir.filePath(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(book, QStringLiteral("表"), QStringLiteral("pw")));
+    ASSERT_TRUE(config::write(IniFile(w.dir.filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet,
+                              QStringLiteral("表")));
+    w.modals.logins.push_back({false, QStringLiteral("pw")});
+    ASSERT_EQ(w.window.start(), StartupOutcome::Running);
+    w.window.watchBook();
+    EXPECT_TRUE(w.window.changedBar()->isHidden());
+
+    const ProgramRun other =
+        runQuorvel({QStringLiteral("add-employee"), QStringLiteral("--db"), book, QStringLiteral("--sheet"),
+                    QStringLiteral("表"), QStringLiteral("--date"), QStringLiteral("2026-01-05"),
+                    QStringLiteral("--name"), QStringLiteral("外"), QStringLiteral("--password-stdin")},
+                   "pw\n");
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+    w.window.watchBook();
+    EXPECT_FALSE(w.window.changedBar()->isHidden());
+    EXPECT_EQ(w.window.changedBarText()->text(), QStringLiteral("考勤表已被其他程序修改"));
+
+    w.window.context().state.lastQuery = RecordQuery{QStringLiteral("表"), {}};
+    w.window.refreshChanged();
+    EXPECT_TRUE(w.window.changedBar()->isHidden());
+    EXPECT_EQ(w.window.context().grid.getCell(1, 1), QStringLiteral("外"));
 }
 
 } // namespace

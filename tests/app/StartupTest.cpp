@@ -104,7 +104,7 @@ TEST_F(StartupTest, AMistypedPasswordCanBeTypedAgain)
 
     EXPECT_EQ(runStartup(ws.ctx, ws.dir.path()), StartupOutcome::Running);
 
-    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开考勤数据库失败")});
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("密码错误")});
     EXPECT_EQ(ws.modals.passwordPrompts, 2);
     EXPECT_TRUE(ws.db.isOpen());
 }
@@ -119,7 +119,7 @@ TEST_F(StartupTest, WrongPasswordReportsAndRunsWithoutDatabase)
     EXPECT_EQ(runStartup(ws.ctx, ws.dir.path()), StartupOutcome::DatabaseFailed);
 
     ASSERT_EQ(ws.prompter.messages.size(), 1u);
-    EXPECT_EQ(ws.prompter.messages[0].text, QStringLiteral("打开考勤数据库失败"));
+    EXPECT_EQ(ws.prompter.messages[0].text, QStringLiteral("密码错误"));
     EXPECT_EQ(ws.prompter.messages[0].icon, MessageIcon::Warning);
     EXPECT_FALSE(ws.state.lastQuery.has_value());
     EXPECT_FALSE(ws.db.isOpen());
@@ -241,17 +241,23 @@ protected:
 
     std::optional<QStringList> copy(backups::BackupKind kind) const
     {
-        return namesInCopy(backups::backupPath(ws.dir.path(), kind), QStringLiteral("pw"));
+        return namesInCopy(backups::backupPath(ws.dir.path(), kind, ws.state.bookId), QStringLiteral("pw"));
     }
 
     QString folder() const { return backups::defaultBackupFolder(ws.dir.path()); }
 
-    // The dated copies by file name, each with what it holds.
+    // The dated copies by file name, each with what it holds; the book's id in the names (the
+    // first six characters after the day) is left out.
     std::map<QString, QStringList> datedCopies() const
     {
         std::map<QString, QStringList> copies;
-        for (const QFileInfo &entry : QDir(folder()).entryInfoList(QDir::Files | QDir::Hidden))
-            copies[entry.fileName()] = namesInCopy(entry.filePath(), QStringLiteral("pw")).value_or(QStringList());
+        const QString idSuffix = QLatin1Char('-') + ws.state.bookId.left(6) + QStringLiteral(".mdb");
+        for (const QFileInfo &entry : QDir(folder()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QString name = entry.fileName();
+            if (name.endsWith(idSuffix))
+                name = name.left(name.size() - idSuffix.size()) + QStringLiteral(".mdb");
+            copies[name] = namesInCopy(entry.filePath(), QStringLiteral("pw")).value_or(QStringList());
+        }
         return copies;
     }
 
@@ -351,11 +357,11 @@ TEST_F(AutomaticBackups, TwoStartsADayFillAndAgeTheDailyCopies)
         EXPECT_EQ(copy(backups::BackupKind::Yesterday), step.yesterday);
         EXPECT_EQ(copy(backups::BackupKind::DayBefore), step.dayBefore);
         EXPECT_EQ(datedCopies(), step.dated);
-        EXPECT_EQ(QFileInfo(backups::backupPath(ws.dir.path(), backups::BackupKind::BeforeStart)).lastModified(),
-                  step.now);
-        QStringList copies{backups::backupPath(ws.dir.path(), backups::BackupKind::BeforeStart)};
-        for (const auto &dated : step.dated)
-            copies << QDir(folder()).filePath(dated.first);
+        const QString startCopy = backups::backupPath(ws.dir.path(), backups::BackupKind::BeforeStart, ws.state.bookId);
+        EXPECT_EQ(QFileInfo(startCopy).lastModified(), step.now);
+        QStringList copies{startCopy};
+        for (const QFileInfo &dated : QDir(folder()).entryInfoList(QDir::Files))
+            copies << dated.filePath();
         for (const QString &path : copies)
             EXPECT_EQ(QFile::permissions(path), QFile::permissions(ws.state.dbPath)) << path.toStdString();
         addRecord(QString::fromUtf16(step.added));

@@ -75,19 +75,19 @@ TEST_F(ChangeHistoryTest, KeepsTheNewest200Changes)
     EXPECT_EQ(keptRows(), history::keptChanges);
 }
 
-TEST_F(ChangeHistoryTest, KeepsTheChangesOfTheLast90Days)
+TEST_F(ChangeHistoryTest, AClockSetBackLeavesNoGapBelowKeptChanges)
 {
     ASSERT_EQ(insertRecord(first), history::Outcome::Done);
-    setDay(QDate(2026, 5, 30)); // 90 days on: still kept
+    setDay(QDate(2025, 10, 1)); // the clock set back by months
     ASSERT_EQ(insertRecord(second), history::Outcome::Done);
-    EXPECT_EQ(changes().size(), 2u);
-
-    setDay(QDate(2026, 8, 29)); // 91 days after the second
+    setDay(QDate(2026, 3, 2)); // and right again
     ASSERT_EQ(insertRecord(first), history::Outcome::Done);
     const auto kept = changes();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].at, QDateTime(QDate(2026, 8, 29), QTime(8, 0)));
-    EXPECT_EQ(keptRows(), 1);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].id, 3);
+    EXPECT_EQ(kept[1].id, 2);
+    EXPECT_EQ(kept[2].id, 1);
+    EXPECT_EQ(keptRows(), 3);
 }
 
 TEST_F(ChangeHistoryTest, ADeletedSheetTakesItsHistoryAndClosedMonthsWithIt)

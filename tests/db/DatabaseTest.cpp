@@ -111,15 +111,17 @@ TEST(DatabaseTest, FailedOpenKeepsThePreviousConnection)
         const char *fault;
         QString path;
         QString password;
+        OpenFailure failure;
     } cases[] = {
-        {"wrong password", locked, QStringLiteral("wrong")},
-        {"no password for a locked file", locked, QString()},
-        {"a password for a plain file", plain, QStringLiteral("pw")},
-        {"missing file", dir.filePath(QStringLiteral("missing.mdb")), QString()},
-        {"empty path", QString(), QString()},
-        {"random bytes", randomBytes, QString()},
-        {"truncated", truncated, QStringLiteral("right")},
-        {"access file", access, QString()},
+        {"wrong password", locked, QStringLiteral("wrong"), OpenFailure::WrongKey},
+        {"no password for a locked file", locked, QString(), OpenFailure::WrongKey},
+        {"a password for a plain file", plain, QStringLiteral("pw"), OpenFailure::WrongKey},
+        {"missing file", dir.filePath(QStringLiteral("missing.mdb")), QString(), OpenFailure::Missing},
+        {"empty path", QString(), QString(), OpenFailure::Missing},
+        // Noise in whole pages cannot be told from a book with another password.
+        {"random bytes", randomBytes, QString(), OpenFailure::WrongKey},
+        {"truncated", truncated, QStringLiteral("right"), OpenFailure::NotABook},
+        {"access file", access, QString(), OpenFailure::NotABook},
     };
 
     Database db;
@@ -129,6 +131,7 @@ TEST(DatabaseTest, FailedOpenKeepsThePreviousConnection)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fault);
         EXPECT_FALSE(db.openDatabase(c.path, c.password));
+        EXPECT_EQ(db.lastOpenFailure(), c.failure);
         EXPECT_EQ(db.path(), good);
         EXPECT_EQ(countRows(db, QStringLiteral("t")), 2);
     }

@@ -70,6 +70,27 @@ TEST_F(TransactionTest, WhenTheEngineEndsTheTransactionNoLaterStepCommitsOnItsOw
     EXPECT_FALSE(db.inTransaction());
 }
 
+TEST_F(TransactionTest, AfterTheEngineEndedTheTransactionNoStatementOfTheBatchRunsOnItsOwn)
+{
+    {
+        Transaction transaction(db);
+        EXPECT_TRUE(transaction.execute(QStringLiteral("INSERT INTO t VALUES (1)")));
+        // The engine ends the transaction inside a statement that is no step of its own.
+        ASSERT_TRUE(db.execute(QStringLiteral("ROLLBACK")));
+        // No statement runs straight on the connection while the batch is under way,
+        EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO t VALUES (3)")));
+        // nor through the transaction.
+        EXPECT_FALSE(transaction.statement(QStringLiteral("INSERT INTO t VALUES (2)")));
+        EXPECT_EQ(transaction.query(QStringLiteral("SELECT v FROM t")), nullptr);
+        EXPECT_TRUE(transaction.lost());
+        EXPECT_FALSE(transaction.commit());
+    }
+    EXPECT_TRUE(values().isEmpty());
+    // Once the batch is over, the connection works as before.
+    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO t VALUES (4)")));
+    EXPECT_EQ(values(), QList<qint64>{4});
+}
+
 TEST_F(TransactionTest, AnUncommittedBatchIsRolledBackAndALeftOpenOneDoesNotReachTheNext)
 {
     {

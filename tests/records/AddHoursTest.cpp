@@ -218,6 +218,22 @@ TEST_F(AddHoursTest, AnUpdateRefusedForOneNameStopsOnlyThatName)
                      QStringLiteral("王五|8|1.5|20|0|10||2012|9|1"), QStringLiteral("赵六|8|1.5|20|0|10||2012|9|1")}));
 }
 
+TEST_F(AddHoursTest, ATransactionTheEngineEndsMidBatchKeepsNobodysHours)
+{
+    // The engine rolls the whole transaction back (as on a full disk): the bulk update fails,
+    // and no name of the batch may then be stored on its own.
+    // 王五, the first name of the batch, has a record of the day, as 赵六 has.
+    const QDate secondDay(2012, 9, 2);
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("CREATE TRIGGER lose BEFORE UPDATE ON \"一月\" WHEN NEW.姓名 = '赵六' "
+                                             "BEGIN SELECT RAISE(ROLLBACK, 'lost'); END")));
+    const QStringList before = storedOn(secondDay);
+    const records::HoursOutcome outcome = add(request(secondDay));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.message, failed + QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。"));
+    EXPECT_EQ(storedOn(secondDay), before);
+    EXPECT_FALSE(ws.db.inTransaction());
+}
+
 // Another connection to the book that holds a lock, as another program reading or writing it would.
 class OtherConnection
 {

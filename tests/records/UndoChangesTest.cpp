@@ -290,7 +290,7 @@ TEST(UndoChanges, ABookWithoutHistoryOpensAndGainsItOnItsFirstWrite)
     EXPECT_EQ(ownTables(), 0); // reading wrote nothing
 
     commandCases[0].run(ws);
-    EXPECT_EQ(ownTables(), 3);
+    EXPECT_EQ(ownTables(), 5); // the history's three, the closed months and the book's id
     EXPECT_EQ(changes(ws).size(), 1u);
     // The program's tables are no sheets, in any list or by name.
     QStringList sheets;

@@ -48,19 +48,57 @@ TEST_F(Backups, ManualBackupThenRestoreReturnsToTheBackupAndKeepsTheReplacedFile
     EXPECT_EQ(ws.prompter.texts(), (QStringList{QStringLiteral("备份成功"), QStringLiteral("备份成功")}));
     ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"表\" (姓名) VALUES ('乙')")));
 
-    backups::restoreBackup(ws.ctx, BackupKind::Manual);
+    ws.prompter.answers = {true};
+    EXPECT_TRUE(backups::restoreBackup(ws.ctx, BackupKind::Manual).restored);
 
-    EXPECT_EQ(ws.prompter.messages.size(), 2u);
+    EXPECT_EQ(ws.prompter.messages.size(), 4u);
     EXPECT_TRUE(ws.db.isOpen());
     EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("甲")});
-    const QString kept = ws.path(QStringLiteral("ygkqsj-20261213-140509.mdb"));
-    ASSERT_TRUE(QFileInfo::exists(kept));
-    Database old;
-    ASSERT_TRUE(old.openDatabase(kept, QStringLiteral("pw")));
-    Recordset *rows = old.query(QStringLiteral("SELECT count(*) FROM \"表\""));
-    ASSERT_NE(rows, nullptr);
-    EXPECT_EQ(rows->readField(1).integer, 2);
-    old.closeRecordset(rows);
+    const QString kept = ws.path(QStringLiteral("ygkqsj-还原前-20261213-140509.mdb"));
+    EXPECT_EQ(namesInCopy(kept, QStringLiteral("pw")), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+}
+
+// 还原 asks first (No by default), says what it did, and 撤销还原 puts the book back.
+TEST_F(Backups, ARestoreAsksSaysWhatItDidAndCanBeTakenBack)
+{
+    backups::backupDatabase(ws.ctx);
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"表\" (姓名) VALUES ('乙')")));
+    const QString kept = ws.path(QStringLiteral("ygkqsj-还原前-20261213-140509.mdb"));
+    const QString question =
+        QStringLiteral("用「手动备份」（12月13日 14:05）替换当前考勤数据库吗？当前数据库将另存为 ") +
+        QDir::toNativeSeparators(kept);
+
+    ws.prompter.messages.clear();
+    EXPECT_FALSE(backups::restoreBackup(ws.ctx, BackupKind::Manual).restored);
+    ASSERT_EQ(ws.prompter.messages.size(), 1u);
+    EXPECT_EQ(ws.prompter.messages[0].text, question);
+    EXPECT_EQ(ws.prompter.messages[0].defaultAnswer, DefaultAnswer::No);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(namesInCopy(ws.state.dbPath, QStringLiteral("pw")),
+              (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+
+    ws.prompter.messages.clear();
+    ws.prompter.answers = {true};
+    const backups::RestoreResult restored = backups::restoreBackup(ws.ctx, BackupKind::Manual);
+    ASSERT_TRUE(restored.restored);
+    EXPECT_EQ(restored.keptCopy, kept);
+    EXPECT_EQ(ws.prompter.texts(),
+              (QStringList{question, QStringLiteral("已用「手动备份」还原考勤数据库。原来的数据库已另存为 ") +
+                                         QDir::toNativeSeparators(kept) + QStringLiteral("，可以“撤销还原”。")}));
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("甲")});
+
+    clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(14, 7)));
+    ws.prompter.messages.clear();
+    ws.prompter.answers = {true};
+    EXPECT_TRUE(backups::undoRestore(ws.ctx, restored));
+    EXPECT_TRUE(ws.prompter.texts().first().startsWith(QStringLiteral("撤销还原，换回还原前的考勤数据库吗？")));
+    EXPECT_EQ(ws.shownNames(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    EXPECT_EQ(namesInCopy(ws.state.dbPath, QStringLiteral("pw")),
+              (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    // The book that was put back is the book again; the restored one stays beside it in turn.
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(namesInCopy(ws.path(QStringLiteral("ygkqsj-还原前-20261213-140700.mdb")), QStringLiteral("pw")),
+              QStringList{QStringLiteral("甲")});
 }
 
 TEST_F(Backups, MissingBackupsAreReportedAndChangeNothing)
@@ -88,34 +126,56 @@ TEST_F(Backups, MissingBackupsAreReportedAndChangeNothing)
     EXPECT_TRUE(ws.db.isOpen());
 }
 
-TEST_F(Backups, RestoringFromAnotherDatabaseSwitchesToTheDefaultFile)
+// A copy goes back into the book it came from, wherever that lies, never into the default book.
+TEST_F(Backups, ARestoreGoesIntoTheBookTheCopyCameFrom)
 {
     ASSERT_TRUE(ws.makeDatabase(QStringLiteral("far.mdb"), QStringLiteral("表"), QStringLiteral("far"),
                                 {{QStringLiteral("远"), 2026, 2, 2, 8}}));
-    ASSERT_TRUE(sheets::openCurrent(ws.ctx, ws.path(QStringLiteral("far.mdb")), Secret(QStringLiteral("far"))));
-    ws.state.dbPath = ws.path(QStringLiteral("far.mdb"));
+    const QString far = ws.path(QStringLiteral("far.mdb"));
+    ASSERT_TRUE(sheets::openCurrent(ws.ctx, far, Secret(QStringLiteral("far"))));
+    ws.state.dbPath = far;
     backups::backupDatabase(ws.ctx);
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"表\" (姓名) VALUES ('近')")));
 
-    backups::restoreBackup(ws.ctx, BackupKind::Manual);
+    ws.prompter.answers = {true};
+    EXPECT_TRUE(backups::restoreBackup(ws.ctx, BackupKind::Manual).restored);
 
-    EXPECT_EQ(ws.state.dbPath, ws.path(QStringLiteral("ygkqsj.mdb")));
-    EXPECT_TRUE(ws.db.isOpen()); // with the password of the connection that was open
+    EXPECT_EQ(ws.state.dbPath, far);
+    EXPECT_EQ(ws.db.path(), far);
     EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("远")});
+    EXPECT_EQ(namesInCopy(ws.path(QStringLiteral("ygkqsj.mdb")), QStringLiteral("pw")),
+              QStringList{QStringLiteral("甲")});
 }
 
-TEST_F(Backups, RestoredFileThatNoPasswordOpensIsReported)
+// A copy that none of the book's passwords opens (made before a password change) asks for its
+// own before anything is replaced, and the book then opens with it.
+TEST_F(Backups, ACopyWithAnotherPasswordAsksForItBeforeReplacingAnything)
 {
-    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("odd.mdb"), QStringLiteral("表"), QStringLiteral("unknown")));
+    ASSERT_TRUE(ws.makeDatabase(QStringLiteral("odd.mdb"), QStringLiteral("表"), QStringLiteral("older"),
+                                {{QStringLiteral("旧"), 2026, 1, 1, 8}}));
     ASSERT_TRUE(QFile::copy(ws.path(QStringLiteral("odd.mdb")), ws.path(QStringLiteral("BFmt.bak"))));
+    const QByteArray before = readAll(ws.state.dbPath);
 
-    backups::restoreBackup(ws.ctx, BackupKind::Yesterday);
+    ws.modals.copyPasswords = {std::nullopt};
+    EXPECT_FALSE(backups::restoreBackup(ws.ctx, BackupKind::Yesterday).restored);
+    ws.modals.copyPasswords = {QStringLiteral("wrong")};
+    EXPECT_FALSE(backups::restoreBackup(ws.ctx, BackupKind::Yesterday).restored);
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("密码错误")});
+    EXPECT_EQ(readAll(ws.state.dbPath), before);
+    EXPECT_TRUE(ws.db.isOpen());
 
-    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开考勤数据库失败")});
-    EXPECT_FALSE(ws.db.isOpen());
+    ws.modals.copyPasswords = {QStringLiteral("older")};
+    ws.prompter.answers = {true};
+    EXPECT_TRUE(backups::restoreBackup(ws.ctx, BackupKind::Yesterday).restored);
+    EXPECT_EQ(ws.modals.questions.size(), 3);
+    EXPECT_TRUE(ws.modals.questions.last().startsWith(QStringLiteral("「昨天备份」的密码与当前考勤数据库的不同")));
+    EXPECT_TRUE(ws.db.isOpen());
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("旧")});
 }
 
 TEST_F(Backups, BackupOfMissingDatabaseIsReported)
 {
+    ws.db.closeDatabase();
     ws.state.dbPath = ws.path(QStringLiteral("gone.mdb"));
     backups::backupDatabase(ws.ctx);
     EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("欲备份考勤数据库不存在")});
@@ -142,9 +202,15 @@ const FolderEntry folderEntries[] = {
     {"ygkqsj-20260106.mdb", FolderEntry::File, 0},
     {"ygkqsj-20260107.mdb", FolderEntry::File, 0},
     {"ygkqsj-20260108.mdb", FolderEntry::File, 0},
+    // Named after the book's id, as they are now.
+    {"ygkqsj-20260109-1a2b3c.mdb", FolderEntry::File, 0},
     // What an interrupted copy left: long ago, and just now (another copy being made).
     {"ygkqsj-20251104.mdb.Ab12Cd.tmp", FolderEntry::File, 1},
+    {"ygkqsj-20260110-1a2b3c.mdb.Qw12Er.tmp", FolderEntry::File, 1},
     {"ygkqsj-20260108.mdb.Xy34Zw.tmp", FolderEntry::File, 0},
+    // Another book of the same file name.
+    {"ygkqsj-20251103-ffffff.mdb", FolderEntry::File, 0},
+    {"ygkqsj-20251104-ffffff.mdb.Zz99Yy.tmp", FolderEntry::File, 1},
     // Everything else is the user's.
     {"notes.txt", FolderEntry::File, 30},
     {"ygkqsj.mdb", FolderEntry::File, 30},
@@ -174,14 +240,19 @@ TEST(DatedCopies, PruningRemovesOnlyTheProgramsOldCopies)
          3,
          2,
          {QStringLiteral("ygkqsj-20251103.mdb"), QStringLiteral("ygkqsj-20251120.mdb"),
-          QStringLiteral("ygkqsj-20251215.mdb"), QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp")}},
+          QStringLiteral("ygkqsj-20251215.mdb"), QStringLiteral("ygkqsj-20260106.mdb"),
+          QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp"), QStringLiteral("ygkqsj-20260110-1a2b3c.mdb.Qw12Er.tmp")}},
         {"monthsOnly",
          0,
          12,
          {QStringLiteral("ygkqsj-20251120.mdb"), QStringLiteral("ygkqsj-20251215.mdb"),
           QStringLiteral("ygkqsj-20260106.mdb"), QStringLiteral("ygkqsj-20260107.mdb"),
-          QStringLiteral("ygkqsj-20260108.mdb"), QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp")}},
-        {"moreThanThereAre", 14, 12, {QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp")}},
+          QStringLiteral("ygkqsj-20260108.mdb"), QStringLiteral("ygkqsj-20260109-1a2b3c.mdb"),
+          QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp"), QStringLiteral("ygkqsj-20260110-1a2b3c.mdb.Qw12Er.tmp")}},
+        {"moreThanThereAre",
+         14,
+         12,
+         {QStringLiteral("ygkqsj-20251104.mdb.Ab12Cd.tmp"), QStringLiteral("ygkqsj-20260110-1a2b3c.mdb.Qw12Er.tmp")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +280,8 @@ TEST(DatedCopies, PruningRemovesOnlyTheProgramsOldCopies)
             }
         }
 
-        EXPECT_EQ(backups::pruneDatedCopies(dir.path(), QStringLiteral("/books/ygkqsj.mdb"), c.daily, c.monthly),
+        EXPECT_EQ(backups::pruneDatedCopies(dir.path(), QStringLiteral("/books/ygkqsj.mdb"), c.daily, c.monthly,
+                                            QStringLiteral("1a2b3c4d5e6f")),
                   QStringList());
 
         QStringList expected = all;
@@ -223,11 +295,11 @@ TEST(DatedCopies, PruningRemovesOnlyTheProgramsOldCopies)
     }
 }
 
-TEST(DatedCopies, AreNamedAfterTheBookAndTheDay)
+TEST(DatedCopies, AreNamedAfterTheBookItsIdAndTheDay)
 {
-    EXPECT_EQ(
-        backups::datedCopyPath(QStringLiteral("/media/u/备份"), QStringLiteral("/data/一车间.mdb"), QDate(2026, 3, 9)),
-        QStringLiteral("/media/u/备份/一车间-20260309.mdb"));
+    EXPECT_EQ(backups::datedCopyPath(QStringLiteral("/media/u/备份"), QStringLiteral("/data/一车间.mdb"),
+                                     QDate(2026, 3, 9), QStringLiteral("1a2b3c4d5e6f")),
+              QStringLiteral("/media/u/备份/一车间-20260309-1a2b3c.mdb"));
 }
 
 // The settings as kqbpz.ini has them, and as 备份设置 writes them: the default folder is kept
@@ -306,7 +378,10 @@ TEST_F(Backups, ANewDayWhileRunningMakesTheDaysCopiesOnce)
     clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
     ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::Startup));
     ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"表\" (姓名) VALUES ('乙')")));
-    const QString startCopy = backups::backupPath(ws.state.runDir, BackupKind::BeforeStart);
+    const QString id = ws.state.bookId;
+    ASSERT_EQ(id.size(), 32);
+    const QString startCopy = backups::backupPath(ws.state.runDir, BackupKind::BeforeStart, id);
+    EXPECT_EQ(QFileInfo(startCopy).fileName(), QStringLiteral("BFqd-%1.bak").arg(id.left(6)));
 
     // The same day: nothing.
     clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(23, 59)));
@@ -320,10 +395,11 @@ TEST_F(Backups, ANewDayWhileRunningMakesTheDaysCopiesOnce)
     ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::NewDay));
 
     EXPECT_EQ(namesInCopy(startCopy, QStringLiteral("pw")), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
-    EXPECT_EQ(namesInCopy(backups::backupPath(ws.state.runDir, BackupKind::Yesterday), QStringLiteral("pw")),
+    EXPECT_EQ(namesInCopy(backups::backupPath(ws.state.runDir, BackupKind::Yesterday, id), QStringLiteral("pw")),
               QStringList{QStringLiteral("甲")});
     EXPECT_EQ(QDir(backups::defaultBackupFolder(ws.state.runDir)).entryList(QDir::Files),
-              (QStringList{QStringLiteral("ygkqsj-20261213.mdb"), QStringLiteral("ygkqsj-20261214.mdb")}));
+              (QStringList{QStringLiteral("ygkqsj-20261213-%1.mdb").arg(id.left(6)),
+                           QStringLiteral("ygkqsj-20261214-%1.mdb").arg(id.left(6))}));
     EXPECT_TRUE(ws.prompter.messages.empty());
     EXPECT_TRUE(ws.db.isOpen());
     EXPECT_EQ(ws.db.path(), ws.state.dbPath);

@@ -8,6 +8,7 @@
 #include "Workspace.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "db/BookId.h"
 #include "db/ChangeHistory.h"
 #include "db/DatabaseFiles.h"
 #include "sheets/OpenSheetWindow.h"
@@ -209,8 +210,14 @@ TEST(SheetCommands, SaveDatabaseAsCopiesAndRefusesTheFileItself)
     ws.prompter.files.push_back(copy);
     sheets::saveDatabaseAs(ws.ctx);
     EXPECT_EQ(ws.prompter.texts().last(), QStringLiteral("保存成功"));
-    EXPECT_EQ(readAll(copy), original);
+    EXPECT_EQ(namesInCopy(copy, QStringLiteral("pw")), namesInCopy(ws.state.dbPath, QStringLiteral("pw")));
     EXPECT_EQ(sheetsIn(copy, QStringLiteral("pw")), QStringList{QStringLiteral("表")});
+    // The copy is a book of its own: its backups are not the original's.
+    Database copied;
+    ASSERT_TRUE(copied.openDatabase(copy, QStringLiteral("pw"), Database::OpenMode::ReadOnly));
+    const QString copyId = bookid::read(copied).value_or(QString());
+    EXPECT_EQ(copyId.size(), 32);
+    EXPECT_NE(copyId, ws.state.bookId);
     EXPECT_EQ(ws.db.path(), ws.state.dbPath);
 }
 

@@ -8,6 +8,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "db/BookId.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/SheetSchema.h"
@@ -62,6 +63,13 @@ bool makeBook(const QString &path, const QString &key, int days, bool restoredCo
         return false;
     Database db;
     if (!db.openDatabase(path, key))
+        return false;
+    // The book and the copy restored over it are one book at two moments, with its id, as this
+    // version writes it: opening either writes nothing.
+    if (!db.execute(QStringLiteral("CREATE TABLE %1 (id TEXT NOT NULL)")
+                        .arg(quoteIdentifier(QString::fromUtf16(bookid::idTable)))) ||
+        !db.execute(QStringLiteral("INSERT INTO %1 (id) VALUES ('c7a5e1d04b3f4e2a9d6b8f0a1c2e3d4f')")
+                        .arg(quoteIdentifier(QString::fromUtf16(bookid::idTable)))))
         return false;
     if (restoredCopy)
         return insertRecords(db, {QDate(2026, 5, 1)}, restoredMarker);

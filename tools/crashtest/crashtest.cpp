@@ -142,7 +142,7 @@ int runChild(const QString &path, const QString &dir, const QString &fixtureDir)
         if (!changes || changes->empty())
             return 2;
         ready();
-        return history::undoThrough(ctx.db, changes->front().id).outcome == history::Outcome::Done ? 0 : 1;
+        return history::undoChanges(ctx.db, {changes->front()}).outcome == history::Outcome::Done ? 0 : 1;
     }
     if (path == QLatin1String("close-month")) {
         ready();
@@ -229,8 +229,9 @@ Verdict check(const QString &path, const QString &dir, const Fixture &f)
         return Verdict::Sound;
     }
     if (path == QLatin1String("backup")) {
-        const QString backup = backups::backupPath(dir, backups::BackupKind::Manual);
-        if (!QFileInfo::exists(backup))
+        const QStringList made = QDir(dir).entryList({QStringLiteral("BFsd-*.bak")}, QDir::Files);
+        const QString backup = made.isEmpty() ? QString() : QDir(dir).filePath(made.first());
+        if (backup.isEmpty())
             return Verdict::Sound; // not made yet: nothing was there before
         return checkFile(backup, f.base(), f.base());
     }

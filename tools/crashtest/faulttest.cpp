@@ -93,6 +93,13 @@ struct Session
     bool opened = false;
 };
 
+// The manual backup of the book in dir, named after its id.
+QString manualBackupIn(const QString &dir)
+{
+    const QStringList made = QDir(dir).entryList({QStringLiteral("BFsd-*.bak")}, QDir::Files);
+    return made.isEmpty() ? backups::backupPath(dir, backups::BackupKind::Manual) : QDir(dir).filePath(made.first());
+}
+
 bool saidSuccess(const Said &said)
 {
     return said.messages.join(u'\n').contains(QStringLiteral("成功"));
@@ -212,7 +219,7 @@ std::vector<Path> allPaths()
                          return s.said;
                      },
                      [](const QString &dir) {
-                         const QString backup = backups::backupPath(dir, backups::BackupKind::Manual);
+                         const QString backup = manualBackupIn(dir);
                          if (fileHash(bookIn(dir)) != fileHash(fixtureBook(dir)))
                              return QStringLiteral("the book changed");
                          return oldOrNew(!QFileInfo::exists(backup), fileHash(backup) == fileHash(bookIn(dir)));
@@ -224,9 +231,8 @@ std::vector<Path> allPaths()
                      },
                      [](const QString &dir) {
                          Session s(dir);
-                         backups::restoreBackup(s.ctx, backups::BackupKind::Manual);
-                         // The restore says nothing when it worked; its failures are messages.
-                         s.said.claimed = s.said.messages.isEmpty();
+                         // The restore says what it did; its failures are messages too.
+                         s.said.claimed = backups::restoreBackup(s.ctx, backups::BackupKind::Manual).restored;
                          return s.said;
                      },
                      [](const QString &dir) {
@@ -250,9 +256,18 @@ std::vector<Path> allPaths()
                          s.said.claimed = saidSuccess(s.said);
                          return s.said;
                      },
-                     [](const QString &dir) {
+                     [base](const QString &dir) {
+                         // The copy is a book of its own (an id of its own): whole, with every record.
                          const QString copy = QDir(dir).filePath(QStringLiteral("另存.mdb"));
-                         return oldOrNew(!QFileInfo::exists(copy), fileHash(copy) == fileHash(bookIn(dir)));
+                         if (!QFileInfo::exists(copy))
+                             return oldOrNew(true, false);
+                         Database db;
+                         Recordset *counted = db.openDatabase(copy, password, Database::OpenMode::ReadOnly)
+                                                  ? db.query(countAll)
+                                                  : nullptr;
+                         const bool whole = counted && !counted->isEof() && counted->readField(1).toNumber() == base;
+                         db.closeRecordset(counted);
+                         return oldOrNew(false, whole);
                      }});
     paths.push_back({"password", copyBook,
                      [](const QString &dir) {

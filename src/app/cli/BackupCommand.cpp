@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/Numbers.h"
 #include "config/Config.h"
+#include "db/BookId.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "sheets/Backups.h"
@@ -39,14 +40,16 @@ int backUp(Invocation &run)
     }
     Database book;
     if (!book.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
-        return fail(run.err, cannotOpenMessage(run.book));
+        return fail(run.err, cannotOpenMessage(book, run.book));
     // The key derived from the password opens the copy for its check.
     const Secret key = book.connectionKey();
     book.closeDatabase();
     const QString folder = run.value(to.name);
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return fail(run.err, QStringLiteral("cannot make the folder %1").arg(folder));
-    const QString target = backups::datedCopyPath(folder, run.book, clock::today());
+    // The copies are named after the book's id (given to it now when it has none).
+    const QString bookId = bookid::ofBook(run.book, key).value_or(QString());
+    const QString target = backups::datedCopyPath(folder, run.book, clock::today(), bookId);
     QString reason;
     if (!dbfiles::copyVerified(run.book, target, key, clock::now(), &reason))
         return fail(run.err,
@@ -57,8 +60,9 @@ int backUp(Invocation &run)
             return static_cast<int>(numbers::textToInteger(
                 run.isSet(option.name) ? run.value(option.name).trimmed() : QString::fromUtf16(key.defaultValue)));
         };
-        const QStringList failures = backups::pruneDatedCopies(
-            folder, run.book, kept(keepDaily, config::dailyCopiesKept), kept(keepMonthly, config::monthlyCopiesKept));
+        const QStringList failures =
+            backups::pruneDatedCopies(folder, run.book, kept(keepDaily, config::dailyCopiesKept),
+                                      kept(keepMonthly, config::monthlyCopiesKept), bookId);
         if (!failures.isEmpty())
             return fail(run.err, QStringLiteral("the backup is written, but older copies were not removed: %1")
                                      .arg(failures.join(QStringLiteral("; "))));
@@ -75,8 +79,9 @@ const Command &backupCommand()
         CommandGroup::Writing,
         {to, keepDaily, keepMonthly},
         {QStringLiteral("--db FILE --to DIR [--keep-daily N] [--keep-monthly M]"),
-         QStringLiteral("a checked copy that keeps the book's password, DIR/NAME-YYYYMMDD.mdb (today's is"),
-         QStringLiteral("replaced); with --keep-*, the older dated copies are removed as the program does")},
+         QStringLiteral("a checked copy that keeps the book's password, DIR/NAME-YYYYMMDD-ID.mdb, ID the first"),
+         QStringLiteral("6 characters of the book's id (today's is replaced); with --keep-*, the older dated"),
+         QStringLiteral("copies are removed as the program does (those named NAME-YYYYMMDD.mdb too)")},
         &backUp};
     return command;
 }

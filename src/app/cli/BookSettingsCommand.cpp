@@ -73,7 +73,7 @@ int bookSettings(Invocation &run)
     Database database;
     if (!database.openDatabase(run.book, run.password,
                                changing ? Database::OpenMode::ReadWrite : Database::OpenMode::ReadOnly))
-        return fail(run.err, cannotOpenMessage(run.book));
+        return fail(run.err, cannotOpenMessage(database, run.book));
     auto settings = settings::readBookSettings(database);
     if (!settings)
         return fail(run.err, QStringLiteral("cannot read the settings of %1").arg(run.book));

@@ -25,7 +25,7 @@ int printCalendar(Invocation &run)
         return fail(run.err, QStringLiteral("--year Y is required, a year from %1 to %2").arg(firstYear).arg(lastYear));
     Database database;
     if (!database.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
-        return fail(run.err, cannotOpenMessage(run.book));
+        return fail(run.err, cannotOpenMessage(database, run.book));
     const QDate first(static_cast<int>(year), 1, 1);
     const auto days = calendar::readCalendar(database, first, QDate(first.year(), 12, 31));
     if (!days)

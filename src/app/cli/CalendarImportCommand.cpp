@@ -10,7 +10,7 @@ int importYear(Invocation &run)
 {
     Database database;
     if (!database.openDatabase(run.book, run.password))
-        return fail(run.err, cannotOpenMessage(run.book));
+        return fail(run.err, cannotOpenMessage(database, run.book));
     const calendar::ImportOutcome outcome = calendar::importNoticeFile(database, run.argument);
     if (!outcome.imported)
         return fail(run.err, outcome.message);

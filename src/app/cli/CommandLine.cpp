@@ -109,7 +109,7 @@ QString usage()
 {
     QString text = QStringLiteral(
         "usage: quorvel [--data-dir DIR] [--password-stdin] [--new-sheet NAME] [--exit-after-startup] [--verbose]\n"
-        "               [FILE.kqb]\n"
+        "               [--read-only] [FILE.kqb]\n"
         "       quorvel COMMAND --db FILE [options] [--password-stdin] [--verbose]\n");
     constexpr qsizetype nameWidth = 15;
     for (const CommandGroup group : {CommandGroup::Reading, CommandGroup::WritingFile, CommandGroup::Writing}) {

@@ -41,9 +41,9 @@ int fail(std::ostream &err, const QString &message)
     return failed;
 }
 
-QString cannotOpenMessage(const QString &path)
+QString cannotOpenMessage(const Database &book, const QString &path)
 {
-    return QStringLiteral("cannot open %1: wrong password, or not a database").arg(path);
+    return openFailureMessage(book.lastOpenFailure(), path);
 }
 
 bool sheetExists(Database &db, const QString &name)
@@ -96,7 +96,7 @@ std::optional<int> openSheetForWriting(Invocation &run, CommandContext &session)
         writeText(run.err, QStringLiteral("quorvel: ") + message + QLatin1Char('\n'));
     };
     if (!session.db.openDatabase(run.book, run.password))
-        return fail(run.err, cannotOpenMessage(run.book));
+        return fail(run.err, cannotOpenMessage(session.db, run.book));
     const QString sheetName = run.value(options::sheet.name);
     if (!sheetExists(session.db, sheetName))
         return fail(run.err, QStringLiteral("no sheet \"%1\" in %2").arg(sheetName, run.book));

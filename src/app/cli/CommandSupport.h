@@ -21,8 +21,8 @@ void writeText(std::ostream &stream, const QString &text);
 // "quorvel: MESSAGE" as one line on standard error; the status of a refusal.
 int fail(std::ostream &err, const QString &message);
 
-// What a book that cannot be opened is reported as.
-QString cannotOpenMessage(const QString &path);
+// Why the book did not open, in the window's words; the engine's go to the log.
+QString cannotOpenMessage(const Database &book, const QString &path);
 
 // The sheet is one of the book's sheets (not a table of the program's own).
 bool sheetExists(Database &db, const QString &name);

@@ -145,7 +145,7 @@ int listRecords(Invocation &run)
 
     Database database;
     if (!database.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
-        return fail(run.err, cannotOpenMessage(run.book));
+        return fail(run.err, cannotOpenMessage(database, run.book));
     const QString sheetName = run.value(options::sheet.name);
     if (!sheetExists(database, sheetName))
         return fail(run.err, QStringLiteral("no sheet \"%1\" in %2").arg(sheetName, run.book));

@@ -3,6 +3,7 @@
 #include "app/cli/Command.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandSupport.h"
+#include "db/Database.h"
 #include "db/DatabaseFiles.h"
 
 namespace quorvel::cli {
@@ -10,9 +11,12 @@ namespace {
 
 int listSheets(Invocation &run)
 {
+    Database book;
     QStringList names;
-    if (!dbfiles::listSheets(run.book, run.password, names))
-        return fail(run.err, cannotOpenMessage(run.book));
+    if (!book.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
+        return fail(run.err, cannotOpenMessage(book, run.book));
+    if (!dbfiles::listSheets(book, names))
+        return fail(run.err, QStringLiteral("the sheets cannot be read: %1").arg(book.lastError()));
     for (const QString &sheetName : names)
         writeText(run.out, csvLine({sheetName}));
     return 0;

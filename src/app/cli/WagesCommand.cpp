@@ -90,7 +90,7 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
 
     Database database;
     if (!database.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
-        return refuse(cannotOpenMessage(run.book));
+        return refuse(cannotOpenMessage(database, run.book));
     const QString sheetName = run.value(options::sheet.name);
     if (!sheetExists(database, sheetName))
         return refuse(QStringLiteral("no sheet \"%1\" in %2").arg(sheetName, run.book));
