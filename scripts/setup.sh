@@ -2,6 +2,10 @@
 # Installs every Debian package the program, its tests and its benchmark need.
 # Installs only what is missing; runs apt-get update once when it must install.
 set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+# Under set -e a failing step ends the script; say which one, so that an install that stops
+# half-way never looks like success or like nothing.
+trap 'status=$?; echo "scripts/setup.sh: stopped at line $LINENO (exit $status): $BASH_COMMAND" >&2' ERR
 
 # What each group is for: building; the program's libraries; its Chinese font and Qt's
 # translations; the icons drawn from their SVG; the tests (PDF text, the keyring, the update
@@ -48,11 +52,7 @@ fi
 # 3.4.1 on a 2016 SQLite). The suite is added from the same archive the machine already uses.
 sqlcipher_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
 if [[ "$(sqlcipher_version libsqlcipher-dev)" != 4.* || "$(sqlcipher_version sqlcipher)" != 4.* ]]; then
-  archive=$(grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '$2 ~ /debian\/?$/ {print $2; exit}')
-  if [ -z "$archive" ]; then
-    archive=$(grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-      awk '$3 == "bookworm" {print $2; exit}')
-  fi
+  archive=$("$here/scripts/debian-archive.sh" "${APT_DIR:-/etc/apt}")
   archive=${archive:-http://deb.debian.org/debian}
   echo "Installing SQLCipher 4 from bookworm-backports ($archive)"
   printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: %s\n' \
