@@ -20,6 +20,7 @@
 #include "platform/CoreDumps.h"
 #include "platform/RunDirectory.h"
 #include "platform/Session.h"
+#include "platform/StandardStreams.h"
 #include "workbench/TableFiles.h"
 
 namespace {
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
 {
     // The book's password is in this process's memory.
     if (!quorvel::platform::forbidCoreDumps())
-        std::fputs("quorvel: core files could not be switched off\n", stderr);
+        std::fputs("quorvel: 无法关闭核心转储（内存中的密码可能写入 core 文件）\n", stderr);
 
     // A command prints to standard output and needs no display.
     if (argc > 1 && quorvel::cli::isCommand({QString(), QString::fromLocal8Bit(argv[1])})) {
@@ -59,16 +60,22 @@ int main(int argc, char **argv)
         const std::unique_ptr<QCoreApplication> app =
             paints ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
         if (!quorvel::gbk::codecAvailable()) {
-            std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
+            std::fputs("quorvel: 此 Qt 没有 GB18030 编码，无法读取配置文件 kqbpz.ini\n", stderr);
             return 2;
         }
         // Progress on a terminal only, and not when the rows scroll past on the same terminal.
         const bool showProgress = isatty(STDERR_FILENO) == 1 && isatty(STDOUT_FILENO) != 1;
-        return quorvel::cli::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr, showProgress);
+        const int status = quorvel::cli::run(QCoreApplication::arguments(), std::cout, std::cerr, showProgress);
+        // The system may report a lost write only when standard output is flushed and closed.
+        if (status == 0 && !quorvel::platform::finishStandardOutput()) {
+            std::fputs("quorvel: 无法写入标准输出，输出不完整\n", stderr);
+            return 2;
+        }
+        return status;
     }
 
     if (!quorvel::platform::hasGraphicalSession()) {
-        std::fputs("quorvel: needs a graphical session; on a server: xvfb-run -a scripts/run.sh\n", stderr);
+        std::fputs("quorvel: 需要图形界面；在没有显示器的服务器上请用 xvfb-run -a scripts/run.sh\n", stderr);
         return 1;
     }
     QApplication app(argc, argv);
@@ -78,7 +85,7 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Quorvel"));
 
     if (!quorvel::gbk::codecAvailable()) {
-        std::fputs("quorvel: this Qt has no GB18030 codec; the configuration file cannot be read\n", stderr);
+        std::fputs("quorvel: 此 Qt 没有 GB18030 编码，无法读取配置文件 kqbpz.ini\n", stderr);
         return 2;
     }
     quorvel::speakChinese();
@@ -89,18 +96,19 @@ int main(int argc, char **argv)
     setup.runDir = runDir.path;
     // An installed program's first start makes the user's folder for its books.
     if (runDir.source == quorvel::platform::RunDirectorySource::UserDataFolder && !QDir().mkpath(runDir.path)) {
-        std::fprintf(stderr, "quorvel: cannot create the folder %s for the books\n",
+        std::fprintf(stderr, "quorvel: 无法创建存放考勤数据库的文件夹：%s\n",
                      QDir::toNativeSeparators(runDir.path).toLocal8Bit().constData());
         return 1;
     }
     quorvel::logging::setVerbose(arguments.contains(QStringLiteral("--verbose")));
     quorvel::logging::startLogFile(quorvel::platform::pathIn(setup.runDir, QStringLiteral("quorvel.log")));
     if (arguments.contains(QStringLiteral("--password-stdin"))) {
-        std::optional<QString> line = quorvel::cli::readPasswordLine(std::cin);
-        if (line)
-            setup.presetPassword = quorvel::Secret::takeFrom(*line);
-        else {
-            std::fprintf(stderr, "quorvel: the password line is longer than %zu bytes\n",
+        quorvel::platform::SecretLine line = quorvel::platform::readSecretLine(quorvel::platform::standardInputHandle,
+                                                                               quorvel::cli::maxPasswordLineBytes);
+        if (line.outcome == quorvel::platform::SecretLine::Outcome::Read) {
+            setup.presetPassword = std::move(line.text);
+        } else {
+            std::fprintf(stderr, "quorvel: 密码行超过 %zu 字节，或无法从标准输入读取\n",
                          quorvel::cli::maxPasswordLineBytes);
             return 2;
         }
@@ -121,8 +129,7 @@ int main(int argc, char **argv)
     if (outcome == quorvel::StartupOutcome::Exit) {
         if (!exitAfterStartup)
             return 0;
-        std::fputs("quorvel: the run directory has no database; --new-sheet NAME (with --password-stdin for "
-                   "its password) creates one\n",
+        std::fputs("quorvel: 运行目录中没有考勤数据库；--new-sheet 考勤表（密码用 --password-stdin 给出）可新建一个\n",
                    stderr);
         return 1;
     }

@@ -13,11 +13,12 @@ namespace quorvel::csv {
 inline constexpr char utf8Bom[] = "\xEF\xBB\xBF";
 
 // One CSV record: fields with a comma, a quote or a line break are quoted, quotes doubled;
-// ends with CRLF.
+// ends with CRLF. A text that a spreadsheet would run as a formula (it begins with =, +, - or @
+// and is no number) gets a leading ' first, which the spreadsheet shows as text.
 QString line(const QStringList &fields);
 
-// The UTF-8 field that starts at `from` in the buffer and runs to its end, quoted as line()
-// quotes a field: for writers that build their rows as bytes.
+// The UTF-8 field that starts at `from` in the buffer and runs to its end, made safe and quoted
+// as line() does it: for writers that build their rows as bytes.
 void quoteFieldFrom(std::string &buffer, std::size_t from);
 
 } // namespace quorvel::csv

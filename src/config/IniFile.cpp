@@ -4,9 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "common/Gbk.h"
+#include "common/Logging.h"
 #include "common/SafeFile.h"
 
 namespace quorvel {
@@ -135,6 +138,12 @@ std::optional<QByteArray> load(const QString &path)
     QFile file(path);
     if (!file.exists())
         return QByteArray();
+    // Opening a pipe waits for a writer, and a device may never end: only a regular file is read,
+    // as for books.
+    if (!QFileInfo(path).isFile()) {
+        qCDebug(lcConfig).noquote() << "not a regular file, not read:" << QDir::toNativeSeparators(path);
+        return std::nullopt;
+    }
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return safefile::readAtMost(file, maxFileBytes);

@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,27 @@
 #include "common/Numbers.h"
 #include "db/BookKey.h"
 #include "db/Dialect.h"
+#include "db/SheetSchema.h"
 
 namespace quorvel {
 
 namespace {
 
 constexpr int undeclaredType = -1;
+
+// quorvel_finite(value, column): the value, unless it is a number that is not finite; then the
+// statement fails with a message that names the column.
+void finiteOrRefuse(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    if (count == 2 && sqlite3_value_type(arguments[0]) == SQLITE_FLOAT &&
+        !std::isfinite(sqlite3_value_double(arguments[0]))) {
+        const auto *column = reinterpret_cast<const char *>(sqlite3_value_text(arguments[1]));
+        const QByteArray message = sheet::outOfRangeMessage(QString::fromUtf8(column ? column : "")).toUtf8();
+        sqlite3_result_error(context, message.constData(), static_cast<int>(message.size()));
+        return;
+    }
+    sqlite3_result_value(context, arguments[0]);
+}
 
 QString engineMessage(sqlite3 *db)
 {
@@ -645,6 +661,10 @@ bool Database::openDatabase(const QString &path, const Secret &password, OpenMod
         sqlite3_close(db);
         return false;
     }
+    // Without it a statement that guards its values fails, and stores nothing: safe either way.
+    if (sqlite3_create_function_v2(db, sheet::finiteFunctionName, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   &finiteOrRefuse, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCWarning(lcDb).noquote() << "cannot define" << sheet::finiteFunctionName << "-" << engineMessage(db);
     closeDatabase();
     ++m_openSerial;
     m_db = db;

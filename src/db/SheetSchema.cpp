@@ -112,4 +112,36 @@ QStringList createIndexStatements(const QString &sheetName)
     return statements;
 }
 
+namespace {
+
+constexpr char16_t outOfRangeSuffix[] = u"超出数值范围";
+
+} // namespace
+
+QString finiteValue(const QString &expression, const QString &column)
+{
+    QString literal = column;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QString::fromLatin1(finiteFunctionName) + QLatin1Char('(') + expression + QStringLiteral(", '") + literal +
+           QStringLiteral("')");
+}
+
+QString outOfRangeMessage(const QString &field)
+{
+    return field + QString::fromUtf16(outOfRangeSuffix);
+}
+
+std::optional<QString> outOfRangeField(const QString &engineMessage)
+{
+    const QString suffix = QString::fromUtf16(outOfRangeSuffix);
+    if (!engineMessage.endsWith(suffix))
+        return std::nullopt;
+    const QString field = engineMessage.left(engineMessage.size() - suffix.size());
+    for (const Column &column : columns) {
+        if (field == QString::fromUtf16(column.name))
+            return field;
+    }
+    return std::nullopt;
+}
+
 } // namespace quorvel::sheet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,19 @@ QString createStatement(const QString &sheetName);
 
 // Indexes on 姓名 and on 日期 with 姓名, created when missing: one statement each.
 QStringList createIndexStatements(const QString &sheetName);
+
+// The SQL function behind finiteValue, which every connection of the program knows.
+inline constexpr char finiteFunctionName[] = "quorvel_finite";
+
+// The SQL of a number that a statement computes and stores into the column (a stored value plus
+// a typed one): the value itself when it is finite; otherwise the engine refuses the statement,
+// with outOfRangeMessage(column) as its message, so that no infinity reaches a record. The
+// column is one of the sheet's own.
+QString finiteValue(const QString &expression, const QString &column);
+// "正班工时超出数值范围".
+QString outOfRangeMessage(const QString &field);
+// The column a refusal of finiteValue names, from the engine's message; nothing for any other.
+std::optional<QString> outOfRangeField(const QString &engineMessage);
 
 } // namespace sheet
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "records/AddEmployee.h"
 
 #include <cmath>
+#include <utility>
 
 #include "common/Clock.h"
 #include "common/DateText.h"
@@ -43,6 +44,20 @@ int firstEmptyTrailingRow(const GridModel &grid)
     return target;
 }
 
+// The first of the six values that cannot be stored, with its field; nothing when all can.
+std::optional<QString> valuesProblem(const RecordValues &v)
+{
+    const std::pair<const char16_t *, const QString *> fields[] = {
+        {u"正班工时", &v.regular}, {u"加班工时", &v.overtime}, {u"件数", &v.pieces},
+        {u"旷工天数", &v.absent},  {u"迟到分钟", &v.late},     {u"请假天数", &v.leave},
+    };
+    for (const auto &[field, typed] : fields) {
+        if (auto problem = typedValueProblem(QString::fromUtf16(field), *typed))
+            return problem;
+    }
+    return std::nullopt;
+}
+
 // The bound values of the insert, or nothing when one of them would make it fail.
 std::optional<QVariantList> insertValues(const AddEmployeeInput &input, const QString &year, const QString &month,
                                          const QString &day)
@@ -66,8 +81,22 @@ std::optional<QVariantList> insertValues(const AddEmployeeInput &input, const QS
 
 } // namespace
 
+std::optional<QString> typedValueProblem(const QString &field, const QString &typed)
+{
+    if (!numbers::isNumberLiteral(typed))
+        return QStringLiteral("%1须为数字：%2").arg(field, typed);
+    if (!typedNumber(typed))
+        return QStringLiteral("%1超出数值范围：%2").arg(field, typed);
+    return std::nullopt;
+}
+
 bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QString &command)
 {
+    // A value that is no number, or none the engine can keep, is named before anything is tried.
+    if (const auto problem = valuesProblem(input.values)) {
+        ctx.prompter.inform(addFailed() + QStringLiteral("！") + *problem, MessageIcon::Warning);
+        return false;
+    }
     if (hasRecordOf(ctx, input.name)) {
         ctx.prompter.inform(QStringLiteral("为此姓名的员工已经添加过"), MessageIcon::Warning);
         return false;

@@ -38,6 +38,10 @@ struct AddEmployeeInput
 using numbers::typedNumber;
 using numbers::typedWholeNumber;
 
+// Why a typed value cannot go into its field (a column such as 正班工时): "正班工时须为数字：abc"
+// or "正班工时超出数值范围：1e309"; nothing when typedNumber takes it.
+std::optional<QString> typedValueProblem(const QString &field, const QString &typed);
+
 // Inserts the record unless the name has a record in the sheet already, and shows it in the
 // first of the empty rows at the end of the grid (a row is appended when there is none).
 // False, after a warning, when nothing was added (a closed month's date is refused with its

@@ -1,6 +1,7 @@
 #include "records/AddHours.h"
 
 #include <optional>
+#include <utility>
 
 #include <QSet>
 
@@ -11,6 +12,7 @@
 #include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
+#include "db/SheetSchema.h"
 #include "db/Transaction.h"
 #include "records/AddEmployee.h"
 #include "recordview/RecordGrid.h"
@@ -30,11 +32,15 @@ public:
           m_table(quoteIdentifier(ctx.state.sheetName)),
           m_date(dateText(request.date.year(), request.date.month(), request.date.day())), m_day(request.date)
     {
-        for (const QString *typed :
-             {&request.regular, &request.overtime, &request.pieces, &request.absent, &request.late}) {
+        const std::pair<const char16_t *, const QString *> fields[] = {
+            {u"正班工时", &request.regular}, {u"加班工时", &request.overtime}, {u"件数", &request.pieces},
+            {u"旷工天数", &request.absent},  {u"迟到分钟", &request.late},
+        };
+        for (const auto &[field, typed] : fields) {
             const auto number = typedNumber(*typed);
             if (!number) {
                 m_valid = false;
+                m_valueProblem = typedValueProblem(QString::fromUtf16(field), *typed).value_or(QString());
                 break;
             }
             m_values.append(*number);
@@ -83,6 +89,11 @@ public:
 
     int added() const { return m_added; }
     bool valuesAreNumbers() const { return m_valid; }
+    // Which typed value is no number, or none the engine can keep ("正班工时须为数字：abc").
+    const QString &valueProblem() const { return m_valueProblem; }
+    // The fields whose sums would not have been finite (a stored 1e308 plus a typed 1e308): the
+    // engine refused those statements.
+    const QStringList &outOfRangeFields() const { return m_outOfRange; }
 
     // Commits what was added, or with allOrNothing nothing at all when a statement failed.
     // False when nothing of the batch stays: also when a record of the date lies in a closed
@@ -149,7 +160,14 @@ private:
         if (ok)
             ++m_added;
         else
-            m_failedNames.append(name);
+            failedFor(name);
+    }
+
+    void failedFor(const QString &name)
+    {
+        m_failedNames.append(name);
+        if (const auto field = sheet::outOfRangeField(m_db.lastError()); field && !m_outOfRange.contains(*field))
+            m_outOfRange.append(*field);
     }
 
     // An insert and its note in the history stand or fall together.
@@ -173,7 +191,9 @@ private:
             const QString name = quoteIdentifier(QString::fromUtf16(column));
             if (column != columns[0])
                 sql += QStringLiteral(", ");
-            sql += name + QStringLiteral(" = COALESCE(") + name + QStringLiteral(", 0) + ?");
+            sql += name + QStringLiteral(" = ") +
+                   sheet::finiteValue(QStringLiteral("COALESCE(") + name + QStringLiteral(", 0) + ?"),
+                                      QString::fromUtf16(column));
         }
         return sql + QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?");
     }
@@ -211,6 +231,8 @@ private:
     QDate m_day;
     QVariantList m_values;
     bool m_valid = true;
+    QString m_valueProblem;
+    QStringList m_outOfRange;
     QStringList m_failedNames;
     int m_added = 0;
     bool m_writeFailed = false;
@@ -289,7 +311,13 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         outcome.message = QStringLiteral("添加失败！原因可能是姓名错误。");
         if (!batch.valuesAreNumbers())
             // Every statement would fail alike: the names are no help.
-            outcome.message += QStringLiteral("\n工时、件数、旷工天数和迟到分钟须为数字。");
+            outcome.message = QStringLiteral("添加失败！") + batch.valueProblem();
+        else if (!batch.outOfRangeFields().isEmpty())
+            // The names are right; their sums would not be numbers any more.
+            outcome.message = QStringLiteral("添加失败！") +
+                              sheet::outOfRangeMessage(batch.outOfRangeFields().join(QStringLiteral("、"))) +
+                              QStringLiteral("\n未能添加：") + batch.failedNames().join(QStringLiteral("、")) +
+                              (committed ? QString() : QStringLiteral("\n本次添加的工时全部未保存。"));
         else if (batch.writeFailed())
             outcome.message += QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。");
         else if (!batch.failedNames().isEmpty())

@@ -54,6 +54,16 @@ QString text(const char16_t *chinese)
     return QString::fromUtf16(chinese);
 }
 
+// "实发工资：… 元": the amount its capital numerals say, to the 分. A figure with more decimals
+// (不取整) is shown rounded, and says so and what was computed.
+QString paidLine(double total)
+{
+    const std::optional<QString> fen = roundedDecimal(total, 2);
+    if (!fen || figure(fen->toDouble()) == figure(total))
+        return text(u"实发工资：%1 元").arg(figure(total));
+    return text(u"实发工资：%1 元（按分取整，计算值 %2）").arg(*fen, figure(total));
+}
+
 QString ratesText(const WageRates &rates, MoneyRounding rounding)
 {
     QString line =
@@ -137,7 +147,7 @@ void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLin
 
     const double totalHeight = lineHeight(fonts.total);
     painter.setFont(fonts.total);
-    QString total = text(u"实发工资：%1 元").arg(figure(f.total));
+    QString total = paidLine(f.total);
     if (const QString capital = capitalAmount(f.total); !capital.isEmpty())
         total += text(u"        大写：") + capital;
     painter.drawText(QRectF(0, y, width, totalHeight), Qt::AlignLeft | Qt::AlignVCenter, total);

@@ -1,7 +1,9 @@
 #include "wages/WageComputation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 #include "common/Numbers.h"
 #include "config/Config.h"
@@ -189,7 +191,82 @@ QString optionalPart(const std::optional<QString> &part, const char16_t *unit)
     return part ? *part + QString::fromUtf16(unit) : QString();
 }
 
+// The figures of a row with the titles of their columns, for naming one that is not finite.
+std::optional<QString> notFiniteFigure(const WageFigures &f)
+{
+    const std::pair<const char16_t *, double> figures[] = {
+        {u"正班工时", f.regular},
+        {u"加班工时", f.overtime},
+        {u"件数", f.pieces},
+        {u"旷工天数", f.absence},
+        {u"迟到分钟", f.late},
+        {u"请假天数", f.leave},
+        {u"正班工资(元)", f.regularPay},
+        {u"加班工资(元)", f.overtimePay},
+        {u"计件工资(元)", f.piecePay},
+        {u"扣除工资(元)", f.deductions},
+        {u"总工资(元)", f.total},
+    };
+    for (const auto &[title, value] : figures) {
+        if (!std::isfinite(value))
+            return QString::fromUtf16(title);
+    }
+    return std::nullopt;
+}
+
+// A table never shows inf or nan: the first figure that is not finite, with whose it is.
+std::optional<QString> notFiniteProblem(const WageTable &table)
+{
+    for (const WageLine &line : table.lines) {
+        if (const auto title = notFiniteFigure(line.figures))
+            return QStringLiteral("%1的%2超出数值范围，请检查工资标准和考勤记录").arg(line.name, *title);
+    }
+    if (table.lines.empty())
+        return std::nullopt;
+    if (const auto title = notFiniteFigure(totalsOf(table).sums))
+        return QStringLiteral("%1的%2超出数值范围，请检查工资标准和考勤记录")
+            .arg(QString::fromUtf16(totalsText), *title);
+    return std::nullopt;
+}
+
 } // namespace
+
+const RateField rateFields[6] = {
+    {u"正班费", u"zhenban", &RateTexts::regular, &WageRates::regularRate},
+    {u"加班费", u"jiaban", &RateTexts::overtime, &WageRates::overtimeRate},
+    {u"计件费", u"jijianfei", &RateTexts::piece, &WageRates::pieceRate},
+    {u"计件单位", u"jijiandanwei", &RateTexts::piecesPerUnit, &WageRates::piecesPerUnit},
+    {u"迟到1分扣除工资", u"chidaoKC", &RateTexts::late, &WageRates::lateDeduction},
+    {u"旷工1天扣除工资", u"kuanggongKC", &RateTexts::absence, &WageRates::absenceDeduction},
+};
+
+std::optional<QString> ratesProblem(const RateTexts &texts)
+{
+    for (const RateField &field : rateFields) {
+        const QString &text = texts.*field.text;
+        if (!std::isfinite(numbers::textToNumber(text)))
+            return QStringLiteral("%1超出数值范围：%2").arg(QString::fromUtf16(field.name), text.trimmed());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ratesProblem(const WageRates &rates)
+{
+    for (const RateField &field : rateFields) {
+        if (!std::isfinite(rates.*field.value))
+            return QStringLiteral("%1超出数值范围").arg(QString::fromUtf16(field.name));
+    }
+    return std::nullopt;
+}
+
+bool anyPayRate(const WageRates &rates)
+{
+    for (const RateField &field : rateFields) {
+        if (field.value != &WageRates::piecesPerUnit && rates.*field.value != 0.0)
+            return true;
+    }
+    return false;
+}
 
 WageRates toRates(const RateTexts &texts)
 {
@@ -260,6 +337,11 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
 {
     WageTable table;
     table.rounding = rounding;
+    if (const auto problem = ratesProblem(rates)) {
+        table.outcome = WageOutcome::NotFinite;
+        table.problem = *problem;
+        return table;
+    }
     if (rates.piecesPerUnit == 0.0) {
         table.outcome = WageOutcome::ZeroPiecesPerUnit;
         return table;
@@ -286,6 +368,12 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
     const auto closed = read ? isClosedPeriod(db, sheetName, period) : std::nullopt;
     if (!closed) {
         table.outcome = WageOutcome::ReadFailed;
+        table.rows.clear();
+        table.lines.clear();
+    } else if (auto problem = notFiniteProblem(table)) {
+        // Rates far beyond any wage, or a record that holds such a number, give no table at all.
+        table.outcome = WageOutcome::NotFinite;
+        table.problem = std::move(*problem);
         table.rows.clear();
         table.lines.clear();
     } else if (*closed) {
@@ -386,6 +474,9 @@ std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition
     switch (computed->outcome) {
     case WageOutcome::ZeroPiecesPerUnit:
         ctx.prompter.inform(QString::fromUtf16(zeroPiecesPerUnitText), MessageIcon::Warning);
+        return std::nullopt;
+    case WageOutcome::NotFinite:
+        ctx.prompter.inform(computed->problem, MessageIcon::Warning);
         return std::nullopt;
     case WageOutcome::NothingToCompute:
         ctx.prompter.inform(QString::fromUtf16(nothingToComputeText), MessageIcon::None);

@@ -60,6 +60,25 @@ struct RateTexts
 // Each text's leading number; an empty or non-numeric text gives 0.
 WageRates toRates(const RateTexts &texts);
 
+// The rates' names as the wage window shows them, with their keys in kqbpz.ini and --rates.
+struct RateField
+{
+    const char16_t *name;     // 正班费
+    const char16_t *key;      // zhenban
+    QString RateTexts::*text; // its text
+    double WageRates::*value; // its number
+};
+extern const RateField rateFields[6];
+
+// The first rate whose number is not finite (1e309), by its name and text: "正班费超出数值范围：1e309";
+// nothing when every rate is a finite number.
+std::optional<QString> ratesProblem(const RateTexts &texts);
+// The same for rates as numbers.
+std::optional<QString> ratesProblem(const WageRates &rates);
+// True when some rate that pays or deducts (all but 计件单位) is not 0: with none, every amount of
+// the table is 0.
+bool anyPayRate(const WageRates &rates);
+
 // The rates kept in kqbpz.ini, with their defaults.
 RateTexts readRates(const IniFile &ini);
 // Writes the texts unchanged, in the order the program has always written them.
@@ -79,6 +98,7 @@ enum class WageOutcome {
     Computed,          // rows holds the table (it may have no rows)
     NothingToCompute,  // every employee was asked for and the sheet has no records
     ZeroPiecesPerUnit, // refused before anything was read
+    NotFinite,         // a rate, a sum or an amount would not be a finite number: no rows, and why
     ReadFailed,        // the sheet could not be read (to its end): no rows, rather than too few
 };
 
@@ -114,6 +134,8 @@ struct WageTable
     // The same rows as numbers, in the same order.
     std::vector<WageLine> lines;
     MoneyRounding rounding = MoneyRounding::None;
+    // With NotFinite: which figure, in words for the user ("甲的正班工资(元)超出数值范围").
+    QString problem;
 };
 
 // The whole period: every figure summed over the employees.

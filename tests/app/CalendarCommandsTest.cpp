@@ -96,7 +96,7 @@ TEST_F(CalendarCommands, ImportsAYearWholeOrNotAtAll)
 
     const ProgramRun noFile = run(QStringLiteral("calendar-import"), {});
     EXPECT_EQ(noFile.exitCode, 2);
-    EXPECT_TRUE(noFile.err.contains(QStringLiteral("FILE.json is required"))) << noFile.err.toStdString();
+    EXPECT_TRUE(noFile.err.contains(QStringLiteral("缺少 文件.json"))) << noFile.err.toStdString();
 }
 
 TEST_F(CalendarCommands, BookSettingsAreShownSetAndChecked)

@@ -1,3 +1,4 @@
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -5,6 +6,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include "db/RecordQuery.h"
 #include "db/SheetSchema.h"
 #include "grid/GridModel.h"
+#include "platform/StandardStreams.h"
 #include "recordview/RecordGrid.h"
 #include "wages/WageComputation.h"
 #include "wages/WageRecords.h"
@@ -451,26 +454,179 @@ TEST(CommandLineWords, TableFileOpensTheWindowAnythingElseIsACommand)
     }
 }
 
-TEST(PasswordLine, IsReadToItsEndOrRefusedPastFourKilobytes)
+// The password line is read up to its end or 4 KiB, whichever comes first; CRLF or LF ends it.
+// Nothing past its line end is taken from the input: no buffer holds a copy of what follows.
+TEST(PasswordLine, IsReadToItsEndOrRefusedPastFourKilobytesAndNoFurther)
 {
     const std::string longest(cli::maxPasswordLineBytes, 'p');
+    using Outcome = platform::SecretLine::Outcome;
     struct Case
     {
         std::string input;
-        std::optional<QString> expected;
+        Outcome outcome;
+        std::string password;
+        std::string left; // what the input still holds afterwards
     };
     const Case cases[] = {
-        {"pw\nrest", QStringLiteral("pw")},
-        {"密码\r\n", QStringLiteral("密码")},
-        {"", QString()},
-        {longest + "\n", QString::fromStdString(longest)},
-        {longest, QString::fromStdString(longest)},
-        {longest + "p\n", std::nullopt},
+        {"pw\nrest", Outcome::Read, "pw", "rest"},
+        {"密码\r\nnext line\n", Outcome::Read, "密码", "next line\n"},
+        {"", Outcome::Read, "", ""},
+        {longest + "\n", Outcome::Read, longest, ""},
+        {longest, Outcome::Read, longest, ""},
+        {longest + "pq\n", Outcome::TooLong, "", "q\n"},
     };
     for (const Case &c : cases) {
-        std::istringstream in(c.input);
-        EXPECT_EQ(cli::readPasswordLine(in), c.expected) << c.input.size() << " bytes";
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+        close(ends[1]);
+        const platform::SecretLine line = platform::readSecretLine(ends[0], cli::maxPasswordLineBytes);
+        EXPECT_EQ(line.outcome, c.outcome) << c.input.size() << " bytes";
+        EXPECT_EQ(line.text.utf8().toByteArray().toStdString(), c.password) << c.input.size() << " bytes";
+        std::string left;
+        char chunk[256];
+        for (ssize_t n = 0; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
+            left.append(chunk, static_cast<size_t>(n));
+        close(ends[0]);
+        EXPECT_EQ(left, c.left) << c.input.size() << " bytes";
     }
+}
+
+// Exit 0 says that every byte arrived: output that a full disk refused is a failure with one
+// line, for each command that prints, however little it prints.
+TEST_F(CommandLine, OutputThatCannotBeWrittenExitsWithTwo)
+{
+    ASSERT_TRUE(m_ok);
+    const QString db = file();
+    const struct
+    {
+        const char *what;
+        QStringList arguments;
+    } cases[] = {
+        {"sheets", {QStringLiteral("sheets")}},
+        {"wages",
+         {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"), QStringLiteral("--rates"),
+          QStringLiteral("zhenban=10")}},
+        {"records", {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月")}},
+        {"calendar", {QStringLiteral("calendar"), QStringLiteral("--year"), QStringLiteral("2026")}},
+        {"help", {QStringLiteral("--help")}},
+    };
+    for (const auto &c : cases) {
+        QStringList arguments = c.arguments;
+        if (c.arguments.first() != QStringLiteral("--help"))
+            arguments << QStringLiteral("--db") << db << QStringLiteral("--password-stdin");
+        const Outcome run = runQuorvel(arguments, "pw\n", [] {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full >= 0)
+                dup2(full, STDOUT_FILENO);
+        });
+        EXPECT_EQ(run.exitCode, 2) << c.what;
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("无法写入标准输出"))) << c.what << ": " << run.err.toStdString();
+    }
+}
+
+// The rates come from the run directory's kqbpz.ini: a pipe there is refused instead of
+// waited on, a rate there that is no finite number is named, and none set at all is refused
+// rather than printed as a table of zeros.
+TEST_F(CommandLine, WagesRefusesRatesItCannotUse)
+{
+    ASSERT_TRUE(m_ok);
+    const auto wages = [this](const QString &runDir) {
+        return runQuorvel({QStringLiteral("wages"), QStringLiteral("--db"), file(), QStringLiteral("--sheet"),
+                           QStringLiteral("十月"), QStringLiteral("--data-dir"), runDir,
+                           QStringLiteral("--password-stdin")},
+                          "pw\n");
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray ini; // empty: none; "fifo": a named pipe
+        QString message;
+    } cases[] = {
+        {"no kqbpz.ini", {}, QStringLiteral("没有设置工资标准")},
+        {"rates all 0", "[peizhi]\r\nzhenban=0\r\njiaban=0\r\njijiandanwei=4\r\n", QStringLiteral("没有设置工资标准")},
+        {"a rate beyond any number", "[peizhi]\r\nzhenban=1e309\r\n",
+         QStringLiteral("kqbpz.ini 中的正班费超出数值范围：1e309")},
+        {"a named pipe", "fifo", QStringLiteral("kqbpz.ini 不是普通文件")},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        const QString runDir = ws.path(QStringLiteral("run%1").arg(++number));
+        ASSERT_TRUE(QDir().mkpath(runDir));
+        const QString ini = QDir(runDir).filePath(QStringLiteral("kqbpz.ini"));
+        if (c.ini == "fifo")
+            ASSERT_EQ(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else if (!c.ini.isEmpty())
+            ASSERT_TRUE(writeAll(ini, c.ini));
+        const Outcome run = wages(runDir);
+        EXPECT_EQ(run.exitCode, 2) << c.what;
+        EXPECT_EQ(run.out, QString()) << c.what;
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << c.what << ": " << run.err.toStdString();
+    }
+    // The same rate that pays, once set, gives the table.
+    const QString runDir = ws.path(QStringLiteral("run1"));
+    ASSERT_TRUE(writeAll(QDir(runDir).filePath(QStringLiteral("kqbpz.ini")), "[peizhi]\r\njiaban=15\r\n"));
+    const Outcome run = wages(runDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(",22.5,"))) << run.out.toStdString();
+}
+
+// A rate that is no finite number, or a sum beyond any number, is named in the window as on
+// the command line, and the grid keeps what it showed.
+TEST_F(CommandLine, TheWageWindowNamesAFigureThatIsNoNumber)
+{
+    ASSERT_TRUE(m_ok);
+    ASSERT_TRUE(ws.db.openDatabase(file(), QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("十月");
+    ws.grid.setRowCount(2);
+    ws.grid.setColumnCount(3);
+    ws.grid.setCell(1, 1, QStringLiteral("before"));
+    const struct
+    {
+        const char *what;
+        wages::WageRates rates;
+        QString message;
+    } cases[] = {
+        {"an infinite rate",
+         {std::numeric_limits<double>::infinity(), 0, 1, 0, 0, 0},
+         QStringLiteral("正班费超出数值范围")},
+        {"pay beyond any number", {0, 1.5e308, 1, 0, 0, 0}, QStringLiteral("甲的加班工资(元)超出数值范围")},
+        {"totals beyond any number", {1e307, 0, 1, 0, 0, 0}, QStringLiteral("合计的正班工资(元)超出数值范围")},
+    };
+    for (const auto &c : cases) {
+        ws.prompter.messages.clear();
+        EXPECT_FALSE(wages::computeIntoGrid(ws.ctx,
+                                            wages::periodCondition(QStringLiteral("2012"), QStringLiteral("10"), {}),
+                                            QString::fromUtf16(wages::allEmployees), c.rates))
+            << c.what;
+        ASSERT_EQ(ws.prompter.messages.size(), 1u) << c.what;
+        EXPECT_TRUE(ws.prompter.messages[0].text.contains(c.message)) << ws.prompter.messages[0].text.toStdString();
+        EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("before")) << c.what;
+    }
+    ws.db.closeDatabase();
+}
+
+// Under 不取整 a slip's figure is what its capital numerals say: rounded to the 分, saying so.
+TEST_F(CommandLine, AnUnroundedPayslipShowsThePaidAmountItSpellsOut)
+{
+    ASSERT_TRUE(m_ok);
+    const QString pdf = ws.path(QStringLiteral("slips.pdf"));
+    const Outcome run =
+        runQuorvel({QStringLiteral("payslips"), QStringLiteral("--db"), file(), QStringLiteral("--sheet"),
+                    QStringLiteral("十月"), QStringLiteral("--month"), QStringLiteral("10"), QStringLiteral("--rates"),
+                    QStringLiteral("zhenban=10.0125,jiaban=15.05"), QStringLiteral("--rounding"),
+                    QStringLiteral("none"), QStringLiteral("--output"), pdf, QStringLiteral("--password-stdin")},
+                   "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto pages = pdfPages(pdf);
+    ASSERT_TRUE(pages);
+    const QString text = pages->join(QLatin1Char('\n'));
+    // 甲: 160.2 + 22.575 = 182.775; Smith: 75.09375.
+    EXPECT_TRUE(text.contains(QStringLiteral("实发工资：182.78 元（按分取整，计算值 182.775）"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("壹佰捌拾贰元柒角捌分")));
+    EXPECT_TRUE(text.contains(QStringLiteral("实发工资：75.09 元（按分取整，计算值 75.09375）"))) << text.toStdString();
 }
 
 struct ErrorCase
@@ -513,21 +669,59 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"passwordLineTooLong",
                   {QStringLiteral("sheets")},
                   QByteArray(5000, 'p'),
-                  QStringLiteral("longer than 4096 bytes")},
+                  QStringLiteral("密码行超过 4096 字节")},
+        ErrorCase{"missingFile",
+                  {QStringLiteral("sheets"), QStringLiteral("--no-db"), QStringLiteral("--db"),
+                   QStringLiteral("/nonexistent/w.mdb")},
+                  "pw",
+                  QStringLiteral("找不到考勤数据库：/nonexistent/w.mdb")},
         ErrorCase{"missingSheet",
                   {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("九月")},
                   "pw",
-                  QStringLiteral("no sheet")},
+                  QStringLiteral("没有考勤表“九月”")},
+        ErrorCase{"unknownCommand", {QStringLiteral("wagez")}, "pw", QStringLiteral("未知的命令“wagez”")},
         ErrorCase{
             "unknownOption",
             {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"), QStringLiteral("--colour")},
             "pw",
-            QStringLiteral("colour")},
+            QStringLiteral("未知的选项：--colour")},
+        ErrorCase{"switchWithAValue",
+                  {QStringLiteral("sheets"), QStringLiteral("--verbose=yes")},
+                  "pw",
+                  QStringLiteral("选项 --verbose 不带值")},
         ErrorCase{"monthNotAWholeNumber",
                   {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"),
                    QStringLiteral("--month"), QStringLiteral("ten")},
                   "pw",
-                  QStringLiteral("--month")},
+                  QStringLiteral("--month 须为1到12的月份：ten")},
+        ErrorCase{"monthOutOfRange",
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--month"), QStringLiteral("13"), QStringLiteral("--rates"),
+                   QStringLiteral("zhenban=10")},
+                  "pw",
+                  QStringLiteral("--month 须为1到12的月份：13")},
+        ErrorCase{"dayOutOfRange",
+                  {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--day"), QStringLiteral("0")},
+                  "pw",
+                  QStringLiteral("--day 须为1到31的日：0")},
+        ErrorCase{"rateNotANumber",
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--rates"), QStringLiteral("zhenban=ten")},
+                  "pw",
+                  QStringLiteral("--rates：正班费（zhenban）须为数字：ten")},
+        ErrorCase{"rateNotFinite",
+                  {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--rates"), QStringLiteral("zhenban=1e309")},
+                  "pw",
+                  QStringLiteral("--rates：正班费（zhenban）超出数值范围：1e309")},
+        // 甲 worked 16 hours: 16 × 1e308 is no number the table could show.
+        ErrorCase{"payBeyondAnyNumber",
+                  {QStringLiteral("payslips"), QStringLiteral("--sheet"), QStringLiteral("十月"),
+                   QStringLiteral("--rates"), QStringLiteral("zhenban=1e308"), QStringLiteral("--output"),
+                   QStringLiteral("/dev/null/slips.pdf")},
+                  "pw",
+                  QStringLiteral("甲的正班工资(元)超出数值范围")},
         ErrorCase{"unknownRate",
                   {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
                    QStringLiteral("--rates"), QStringLiteral("zhenban=1,bonus=2")},
@@ -535,7 +729,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("bonus")},
         ErrorCase{"zeroPiecesPerUnit",
                   {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
-                   QStringLiteral("--rates"), QStringLiteral("jijiandanwei=0")},
+                   QStringLiteral("--rates"), QStringLiteral("zhenban=10,jijiandanwei=0")},
                   "pw",
                   QStringLiteral("计件单位不能为0")},
         ErrorCase{"unknownRounding",
@@ -549,37 +743,39 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("--output")},
         ErrorCase{"payslipsForNobody",
                   {QStringLiteral("payslips"), QStringLiteral("--sheet"), QStringLiteral("十月"),
-                   QStringLiteral("--year"), QStringLiteral("1999"), QStringLiteral("--output"),
-                   QStringLiteral("/dev/null/slips.pdf")},
+                   QStringLiteral("--year"), QStringLiteral("1999"), QStringLiteral("--rates"),
+                   QStringLiteral("zhenban=10"), QStringLiteral("--output"), QStringLiteral("/dev/null/slips.pdf")},
                   "pw",
-                  QStringLiteral("no employee has records")},
+                  QStringLiteral("没有可计算的信息")},
         ErrorCase{"payslipsThatCannotBeWritten",
                   {QStringLiteral("payslips"), QStringLiteral("--sheet"), QStringLiteral("十月"),
-                   QStringLiteral("--output"), QStringLiteral("/dev/null/slips.pdf")},
+                   QStringLiteral("--rates"), QStringLiteral("zhenban=10"), QStringLiteral("--output"),
+                   QStringLiteral("/dev/null/slips.pdf")},
                   "pw",
-                  QStringLiteral("no payslips written to /dev/null/slips.pdf")},
+                  QStringLiteral("工资条未能保存到 /dev/null/slips.pdf")},
         ErrorCase{"noDatabase", {QStringLiteral("sheets"), QStringLiteral("--no-db")}, "pw", QStringLiteral("--db")},
-        ErrorCase{"backupWithoutFolder", {QStringLiteral("backup")}, "pw", QStringLiteral("--to DIR")},
+        ErrorCase{"backupWithoutFolder", {QStringLiteral("backup")}, "pw", QStringLiteral("缺少 --to 目录")},
         ErrorCase{"xlsxWithoutOutput",
                   {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
                    QStringLiteral("--format"), QStringLiteral("xlsx")},
                   "pw",
-                  QStringLiteral("--output FILE")},
+                  QStringLiteral("--output 文件")},
         ErrorCase{"unknownFormat",
                   {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"),
                    QStringLiteral("--format"), QStringLiteral("ods")},
                   "pw",
-                  QStringLiteral("--format must be csv or xlsx")},
+                  QStringLiteral("--format 须为 csv 或 xlsx")},
         ErrorCase{"outputInAMissingFolder",
                   {QStringLiteral("records"), QStringLiteral("--sheet"), QStringLiteral("十月"),
                    QStringLiteral("--output"), QStringLiteral("/nonexistent/十月.csv")},
                   "pw",
-                  QStringLiteral("cannot write /nonexistent/十月.csv")},
+                  QStringLiteral("导出失败：无法写入 /nonexistent/十月.csv")},
         ErrorCase{"xlsxInAMissingFolder",
                   {QStringLiteral("wages"), QStringLiteral("--sheet"), QStringLiteral("十月"),
-                   QStringLiteral("--format=xlsx"), QStringLiteral("--output"), QStringLiteral("/nonexistent/w.xlsx")},
+                   QStringLiteral("--rates"), QStringLiteral("zhenban=10"), QStringLiteral("--format=xlsx"),
+                   QStringLiteral("--output"), QStringLiteral("/nonexistent/w.xlsx")},
                   "pw",
-                  QStringLiteral("cannot write /nonexistent/w.xlsx")},
+                  QStringLiteral("导出失败：无法写入 /nonexistent/w.xlsx")},
         ErrorCase{"backupWrongPassword",
                   {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null")},
                   "wrong",
@@ -587,7 +783,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"backupIntoAFile",
                   {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null")},
                   "pw",
-                  QStringLiteral("cannot make the folder")},
+                  QStringLiteral("无法创建文件夹")},
         ErrorCase{"backupKeepingNoDailyCopy",
                   {QStringLiteral("backup"), QStringLiteral("--to"), QStringLiteral("/dev/null"),
                    QStringLiteral("--keep-daily"), QStringLiteral("0")},

@@ -6,6 +6,7 @@
 #include "Workspace.h"
 #include "db/ChangeHistory.h"
 #include "db/Database.h"
+#include "records/AddHours.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -26,17 +27,21 @@ TEST(CommandLineUsage, HelpAndMistypedCommands)
     } cases[] = {
         {"--help", {QStringLiteral("--help")}, 0, true, false},
         {"help", {QStringLiteral("help")}, 0, true, false},
+        // One line that names the word and where to look.
         {"a mistyped command",
          {QStringLiteral("add-hourz"), QStringLiteral("--db"), QStringLiteral("x.mdb")},
          2,
          false,
-         true},
+         false},
     };
     for (const auto &c : cases) {
         const Outcome run = runQuorvel(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
-        EXPECT_EQ(run.out.contains(QStringLiteral("usage: quorvel")), c.usageOnOut) << c.what;
-        EXPECT_EQ(run.err.contains(QStringLiteral("usage: quorvel")), c.usageOnErr) << c.what;
+        EXPECT_EQ(run.out.contains(QStringLiteral("用法：quorvel")), c.usageOnOut) << c.what;
+        EXPECT_EQ(run.err.contains(QStringLiteral("用法：quorvel")), c.usageOnErr) << c.what;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.err, QStringLiteral("quorvel: 未知的命令“add-hourz”；quorvel --help 列出所有命令\n"));
+        }
     }
 }
 
@@ -101,6 +106,7 @@ TEST_F(WriteCommands, AddEmployeeFollowsTheWindowsRules)
                         {QStringLiteral("--date"), QStringLiteral("2026-01-04"), QStringLiteral("--name"),
                          QStringLiteral("钱七"), QStringLiteral("--regular"), QStringLiteral("7.5")});
     EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.err, QStringLiteral("quorvel: 添加成功\n"));
     EXPECT_EQ(stored().last(), QStringLiteral("钱七|2026年1月4日|7.5|0"));
 
     added = run(QStringLiteral("add-employee"), {QStringLiteral("--date"), QStringLiteral("2026-01-05"),
@@ -114,39 +120,98 @@ TEST_F(WriteCommands, RefusalsExitWithTwoAndChangeNothing)
 {
     const QStringList before = stored();
     const QString day = QStringLiteral("2026-01-03");
+    // Each refusal is one line that says what is wrong.
     const struct
     {
         const char *what;
         QString command;
         QStringList options;
+        QString message;
     } cases[] = {
-        {"no date", QStringLiteral("add-hours"), {QStringLiteral("--all")}},
+        {"no date", QStringLiteral("add-hours"), {QStringLiteral("--all")}, QStringLiteral("缺少 --date YYYY-MM-DD")},
         {"impossible date",
          QStringLiteral("add-hours"),
-         {QStringLiteral("--date"), QStringLiteral("2026-02-30"), QStringLiteral("--all")}},
-        {"neither --all nor --name", QStringLiteral("add-hours"), {QStringLiteral("--date"), day}},
+         {QStringLiteral("--date"), QStringLiteral("2026-02-30"), QStringLiteral("--all")},
+         QStringLiteral("日期无效：2026-02-30")},
+        {"neither --all nor --name",
+         QStringLiteral("add-hours"),
+         {QStringLiteral("--date"), day},
+         QStringLiteral("--all 或 --name")},
         {"both --all and --name",
          QStringLiteral("add-hours"),
-         {QStringLiteral("--date"), day, QStringLiteral("--all"), QStringLiteral("--name"), QStringLiteral("张三")}},
+         {QStringLiteral("--date"), day, QStringLiteral("--all"), QStringLiteral("--name"), QStringLiteral("张三")},
+         QStringLiteral("--all 或 --name")},
         {"hours that are no number",
          QStringLiteral("add-hours"),
-         {QStringLiteral("--date"), day, QStringLiteral("--all"), QStringLiteral("--regular"), QStringLiteral("八")}},
+         {QStringLiteral("--date"), day, QStringLiteral("--all"), QStringLiteral("--regular"), QStringLiteral("八")},
+         QStringLiteral("--regular：正班工时须为数字：八")},
+        {"hours beyond any number",
+         QStringLiteral("add-hours"),
+         {QStringLiteral("--date"), day, QStringLiteral("--all"), QStringLiteral("--overtime"),
+          QStringLiteral("1e309")},
+         QStringLiteral("--overtime：加班工时超出数值范围：1e309")},
         // One name too long for its column: nobody gets the hours.
         {"one statement fails",
          QStringLiteral("add-hours"),
-         {QStringLiteral("--date"), day, QStringLiteral("--name"), QString(21, u'名')}},
-        {"employee without a name", QStringLiteral("add-employee"), {QStringLiteral("--date"), day}},
+         {QStringLiteral("--date"), day, QStringLiteral("--name"), QString(21, u'名')},
+         QStringLiteral("添加失败")},
+        {"employee without a name",
+         QStringLiteral("add-employee"),
+         {QStringLiteral("--date"), day},
+         QStringLiteral("请输入员工姓名")},
+        {"impossible date of a new employee",
+         QStringLiteral("add-employee"),
+         {QStringLiteral("--date"), QStringLiteral("2026-13-01"), QStringLiteral("--name"), QStringLiteral("钱七")},
+         QStringLiteral("日期无效：2026-13-01")},
         {"quoted name",
          QStringLiteral("add-employee"),
          {QStringLiteral("--date"), day, QStringLiteral("--name"), QStringLiteral("O'Brien\"; DROP TABLE x"),
-          QStringLiteral("--late"), QStringLiteral("abc")}},
+          QStringLiteral("--late"), QStringLiteral("abc")},
+         QStringLiteral("--late：迟到分钟须为数字：abc")},
     };
     for (const auto &c : cases) {
         const Outcome refused = run(c.command, c.options);
         EXPECT_EQ(refused.exitCode, 2) << c.what;
-        EXPECT_FALSE(refused.err.isEmpty()) << c.what;
+        EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << c.what << ": " << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(c.message)) << c.what << ": " << refused.err.toStdString();
         EXPECT_EQ(stored(), before) << c.what;
     }
+}
+
+// Hours added to hours never make a number beyond any number: the sum is refused, naming the
+// field, and the record keeps what it held, on the command line and in the window alike.
+TEST_F(WriteCommands, AddedHoursBeyondAnyNumberAreRefused)
+{
+    const QStringList huge{QStringLiteral("--date"), QStringLiteral("2026-01-03"), QStringLiteral("--name"),
+                           QStringLiteral("张三"),   QStringLiteral("--regular"),  QStringLiteral("1e308")};
+    Outcome added = run(QStringLiteral("add-hours"), huge);
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const QStringList before = stored();
+    EXPECT_EQ(before.at(3), QStringLiteral("张三|2026年1月3日|1e+308|0"));
+
+    added = run(QStringLiteral("add-hours"), huge);
+    EXPECT_EQ(added.exitCode, 2);
+    EXPECT_EQ(added.err.count(QLatin1Char('\n')), 1) << added.err.toStdString();
+    EXPECT_TRUE(added.err.contains(QStringLiteral("正班工时超出数值范围"))) << added.err.toStdString();
+    EXPECT_EQ(stored(), before);
+
+    // The window adds for everyone: 张三 is named, the others get their hours.
+    ASSERT_TRUE(ws.db.openDatabase(file(), QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("一月");
+    ws.prompter.answers = {true};
+    records::AddHoursRequest request;
+    request.date = QDate(2026, 1, 3);
+    request.regular = QStringLiteral("1e308");
+    request.overtime = request.pieces = request.absent = request.late = QStringLiteral("0");
+    request.listed = records::employeeNames(ws.ctx);
+    const records::HoursOutcome outcome = records::addHours(ws.ctx, request);
+    ws.db.closeDatabase();
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("正班工时超出数值范围"))) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("未能添加：张三"))) << outcome.message.toStdString();
+    const QStringList after = stored();
+    EXPECT_EQ(after.at(3), before.at(3));
+    EXPECT_FALSE(after.join(u',').contains(QStringLiteral("inf")));
 }
 
 TEST_F(WriteCommands, AClosedMonthRefusesBothWritingCommands)
@@ -198,17 +263,22 @@ TEST(ReadCommands, ADamagedBookExitsWithTwo)
     Workspace ws;
     ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("d.mdb"), QStringLiteral("表"), QStringLiteral("pw")));
     for (const QString &command : {QStringLiteral("records"), QStringLiteral("wages")}) {
-        const Outcome run =
-            runQuorvel({command, QStringLiteral("--db"), ws.path(QStringLiteral("d.mdb")), QStringLiteral("--sheet"),
-                        QStringLiteral("表"), QStringLiteral("--password-stdin")},
-                       "pw\n");
+        QStringList arguments{command,
+                              QStringLiteral("--db"),
+                              ws.path(QStringLiteral("d.mdb")),
+                              QStringLiteral("--sheet"),
+                              QStringLiteral("表"),
+                              QStringLiteral("--password-stdin")};
+        if (command == QStringLiteral("wages"))
+            arguments << QStringLiteral("--rates") << QStringLiteral("zhenban=10");
+        const Outcome run = runQuorvel(arguments, "pw\n");
         EXPECT_EQ(run.exitCode, 2) << command.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("cannot be read"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("读取考勤数据失败"))) << run.err.toStdString();
         if (command == QStringLiteral("wages")) {
             EXPECT_TRUE(run.out.isEmpty());
             continue;
         }
-        EXPECT_TRUE(run.err.contains(QStringLiteral("incomplete"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("输出不完整"))) << run.err.toStdString();
         // The header, then records 1, 2, ... each on a whole line, fewer than the book holds.
         QStringList lines = run.out.split(QStringLiteral("\r\n"));
         EXPECT_EQ(lines.takeLast(), QString());

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using namespace quorvel;
@@ -60,6 +62,20 @@ TEST_F(IniFileTest, MissingFileReadsAsDefaultsAndIsNotCreated)
     EXPECT_EQ(ini().read(QStringLiteral("peizhi"), QStringLiteral("pifu"), QStringLiteral("3")), u"3");
     EXPECT_FALSE(QFile::exists(iniPath()));
 }
+
+#ifdef Q_OS_UNIX
+// A named pipe under the name is never opened: a read gives the default at once instead of
+// waiting for a writer, and a write is refused and leaves the pipe in place.
+TEST_F(IniFileTest, ANamedPipeReadsAsDefaultsAndIsNotReplaced)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
+    EXPECT_EQ(ini().read(QStringLiteral("peizhi"), QStringLiteral("zhenban"), QStringLiteral("0")),
+              QStringLiteral("0"));
+    EXPECT_FALSE(ini().write(QStringLiteral("peizhi"), QStringLiteral("zhenban"), QStringLiteral("10")));
+    EXPECT_FALSE(QFileInfo(iniPath()).isFile());
+    EXPECT_TRUE(QFileInfo(iniPath()).exists());
+}
+#endif
 
 TEST_F(IniFileTest, WriteChangesOnlyItsOwnLine)
 {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "common/Csv.h"
 #include "common/QStringPrinting.h"
 #include "grid/GridExport.h"
 #include "grid/GridModel.h"
@@ -152,6 +153,44 @@ TEST(GridExport, CsvHasAByteOrderMarkAndEndsWithTheLastRowThatHoldsSomething)
     const QString path = dir.filePath(QStringLiteral("工资.CSV"));
     ASSERT_TRUE(gridexport::save(grid, path));
     EXPECT_EQ(readAll(path), expected);
+}
+
+// A text that a spreadsheet would run as a formula gets a leading ', in the grid's CSV and in
+// the rows the command line writes as bytes alike; numbers and other texts stay as they are.
+TEST(GridExport, CsvKeepsFormulaTextsFromRunning)
+{
+    const struct
+    {
+        const char *cell;
+        const char *written;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"点\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"点\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-", "'-"},
+        {"=1,2", "\"'=1,2\""},
+        {"-20", "-20"},
+        {"-1.5e3", "-1.5e3"},
+        {"+5", "+5"},
+        {"a=b", "a=b"},
+        {"张三", "张三"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const QString cell = QString::fromUtf8(c.cell);
+        EXPECT_EQ(csv::line({cell, QStringLiteral("x")}), QString::fromUtf8(c.written) + QStringLiteral(",x\r\n"))
+            << c.cell;
+        std::string buffer = "1,";
+        csv::quoteFieldFrom(buffer.append(c.cell), 2);
+        EXPECT_EQ(buffer, std::string("1,") + c.written) << c.cell;
+    }
+    GridModel grid;
+    grid.setRowCount(2);
+    grid.setColumnCount(2);
+    grid.setCell(1, 0, QStringLiteral("=1+1"));
+    grid.setCell(1, 1, QStringLiteral("-3"));
+    EXPECT_TRUE(gridexport::csvBytes(grid, false).endsWith("'=1+1,-3\r\n")) << gridexport::csvBytes(grid).constData();
 }
 
 // The totals line below a wage table is the last row of an export, in bold in a workbook.

@@ -178,8 +178,10 @@ TEST_F(AddHoursTest, AValueThatIsNotANumberFailsEveryStatement)
             const QStringList before = storedOn(day);
             AddHoursRequest r = request(day);
             r.late = bad;
-            EXPECT_EQ(add(r).message, failed + QStringLiteral("\n工时、件数、旷工天数和迟到分钟须为数字。"))
-                << bad.toStdString();
+            // Named with its field: every statement would fail alike, so the names are no help.
+            const QString reason =
+                bad == QStringLiteral("1e400") ? QStringLiteral("超出数值范围：") : QStringLiteral("须为数字：");
+            EXPECT_EQ(add(r).message, QStringLiteral("添加失败！迟到分钟") + reason + bad) << bad.toStdString();
             EXPECT_EQ(storedOn(day), before) << bad.toStdString();
         }
     }

@@ -9,19 +9,24 @@ namespace quorvel::cli {
 namespace {
 
 const Option all{QStringLiteral("all"), QString()};
-const Option except{QStringLiteral("except"), QStringLiteral("NAMES")};
+const Option except{QStringLiteral("except"), QStringLiteral("姓名列表")};
+
+const QList<Option> valueOptions{options::regular, options::overtime, options::pieces, options::absence, options::late};
 
 int addHours(Invocation &run)
 {
     if (const auto message = missingSheetOption(run))
         return fail(run.err, *message);
-    const QDate day = QDate::fromString(run.value(options::date.name), Qt::ISODate);
-    if (!day.isValid())
-        return fail(run.err, QStringLiteral("--date YYYY-MM-DD is required"));
+    QString message;
+    const std::optional<QDate> day = dateOption(run, message);
+    if (!day)
+        return fail(run.err, message);
     if (run.isSet(all.name) == run.isSet(options::name.name))
-        return fail(run.err, QStringLiteral("either --all or --name N"));
+        return fail(run.err, QStringLiteral("须给出 --all 或 --name 姓名 两者之一"));
     if (run.isSet(except.name) && !run.isSet(all.name))
-        return fail(run.err, QStringLiteral("--except goes with --all"));
+        return fail(run.err, QStringLiteral("--except 须与 --all 同用"));
+    if (const auto problem = valueOptionError(run, valueOptions))
+        return fail(run.err, *problem);
     CommandContext session;
     if (const auto refused = openSheetForWriting(run, session))
         return *refused;
@@ -29,7 +34,7 @@ int addHours(Invocation &run)
         return run.isSet(option.name) ? run.value(option.name) : QStringLiteral("0");
     };
     records::AddHoursRequest request;
-    request.date = day;
+    request.date = *day;
     request.regular = typed(options::regular);
     request.overtime = typed(options::overtime);
     request.pieces = typed(options::pieces);
@@ -50,10 +55,10 @@ const Command &addHoursCommand()
     static const Command command{
         QStringLiteral("add-hours"),
         CommandGroup::Writing,
-        {options::sheet, options::date, options::name, all, except, options::regular, options::overtime,
-         options::pieces, options::absence, options::late},
-        {QStringLiteral("--db FILE --sheet NAME --date YYYY-MM-DD (--all [--except \"A B\"] | --name N)"),
-         QStringLiteral("[--regular H] [--overtime H] [--pieces N] [--absence D] [--late M]")},
+        QList<Option>{options::sheet, options::date, options::name, all, except} + valueOptions,
+        {QStringLiteral("--db 文件 --sheet 考勤表 --date YYYY-MM-DD (--all [--except \"甲 乙\"] | --name 姓名)"),
+         QStringLiteral("[--regular 工时] [--overtime 工时] [--pieces 件数] [--absence 天数] [--late 分钟]"),
+         QStringLiteral("把这些值加到每人当天的记录上，没有记录的新增一条，与“添加工时”相同")},
         &addHours};
     return command;
 }

@@ -4,6 +4,7 @@
 #include "app/cli/Command.h"
 #include "app/cli/CommandSupport.h"
 #include "common/Clock.h"
+#include "common/Logging.h"
 #include "common/Numbers.h"
 #include "config/Config.h"
 #include "db/BookId.h"
@@ -14,14 +15,14 @@
 namespace quorvel::cli {
 namespace {
 
-const Option to{QStringLiteral("to"), QStringLiteral("DIR")};
+const Option to{QStringLiteral("to"), QStringLiteral("目录")};
 const Option keepDaily{QStringLiteral("keep-daily"), QStringLiteral("N")};
 const Option keepMonthly{QStringLiteral("keep-monthly"), QStringLiteral("M")};
 
 int backUp(Invocation &run)
 {
     if (!run.isSet(to.name))
-        return fail(run.err, QStringLiteral("--to DIR is required"));
+        return fail(run.err, QStringLiteral("缺少 --to 目录"));
     // The copy just made is always one of those kept.
     const struct
     {
@@ -33,7 +34,7 @@ int backUp(Invocation &run)
         if (run.isSet(count.option.name) &&
             (!numbers::isWholeNumberLiteral(value) || numbers::textToInteger(value.trimmed()) < count.least ||
              numbers::textToInteger(value.trimmed()) > backups::maxKeptCopies))
-            return fail(run.err, QStringLiteral("--%1 must be a whole number from %2 to %3")
+            return fail(run.err, QStringLiteral("--%1 须为%2到%3的整数")
                                      .arg(count.option.name)
                                      .arg(count.least)
                                      .arg(backups::maxKeptCopies));
@@ -46,14 +47,15 @@ int backUp(Invocation &run)
     book.closeDatabase();
     const QString folder = run.value(to.name);
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        return fail(run.err, QStringLiteral("cannot make the folder %1").arg(folder));
+        return fail(run.err, QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder)));
     // The copies are named after the book's id (given to it now when it has none).
     const QString bookId = bookid::ofBook(run.book, key).value_or(QString());
     const QString target = backups::datedCopyPath(folder, run.book, clock::today(), bookId);
     QString reason;
-    if (!dbfiles::copyVerified(run.book, target, key, clock::now(), &reason))
-        return fail(run.err,
-                    QStringLiteral("no backup written to %1: %2").arg(QDir::toNativeSeparators(target), reason));
+    if (!dbfiles::copyVerified(run.book, target, key, clock::now(), &reason)) {
+        qCWarning(lcApp).noquote() << "no backup written to" << QDir::toNativeSeparators(target) << "-" << reason;
+        return fail(run.err, QStringLiteral("备份失败：未能写入 %1").arg(QDir::toNativeSeparators(target)));
+    }
     if (run.isSet(keepDaily.name) || run.isSet(keepMonthly.name)) {
         // One count given: the other is the program's default.
         const auto kept = [&run](const Option &option, const config::Key &key) {
@@ -64,8 +66,8 @@ int backUp(Invocation &run)
             backups::pruneDatedCopies(folder, run.book, kept(keepDaily, config::dailyCopiesKept),
                                       kept(keepMonthly, config::monthlyCopiesKept), bookId);
         if (!failures.isEmpty())
-            return fail(run.err, QStringLiteral("the backup is written, but older copies were not removed: %1")
-                                     .arg(failures.join(QStringLiteral("; "))));
+            return fail(run.err,
+                        QStringLiteral("备份已写入，但旧副本没有删除：%1").arg(failures.join(QStringLiteral("；"))));
     }
     return 0;
 }
@@ -78,10 +80,10 @@ const Command &backupCommand()
         QStringLiteral("backup"),
         CommandGroup::Writing,
         {to, keepDaily, keepMonthly},
-        {QStringLiteral("--db FILE --to DIR [--keep-daily N] [--keep-monthly M]"),
-         QStringLiteral("a checked copy that keeps the book's password, DIR/NAME-YYYYMMDD-ID.mdb, ID the first"),
-         QStringLiteral("6 characters of the book's id (today's is replaced); with --keep-*, the older dated"),
-         QStringLiteral("copies are removed as the program does (those named NAME-YYYYMMDD.mdb too)")},
+        {QStringLiteral("--db 文件 --to 目录 [--keep-daily N] [--keep-monthly M]"),
+         QStringLiteral("经过检查、保留原密码的副本：目录/名称-YYYYMMDD-ID.mdb，ID 为考勤数据库标识的前 6 个字符"),
+         QStringLiteral("（同一天的副本被替换）；给出 --keep-* 时，像程序那样删除较早的日期副本"),
+         QStringLiteral("（包括以前版本命名的 名称-YYYYMMDD.mdb）；成功时什么也不输出")},
         &backUp};
     return command;
 }

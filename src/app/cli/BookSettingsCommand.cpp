@@ -1,5 +1,7 @@
 #include <ostream>
 
+#include <QDir>
+
 #include "app/cli/Command.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandSupport.h"
@@ -36,7 +38,7 @@ std::optional<QString> applyOptions(const Invocation &run, settings::BookSetting
     if (const auto rule = run.optionalValue(overtimeRule.name)) {
         const auto parsed = settings::overtimeRuleFromKey(rule->trimmed());
         if (!parsed)
-            return QStringLiteral("--overtime-rule must be none or law");
+            return QStringLiteral("--overtime-rule 须为 none（不区分）或 law（按劳动法）");
         settings.overtimeRule = *parsed;
     }
     if (const auto text = run.optionalValue(multipliers.name)) {
@@ -49,14 +51,14 @@ std::optional<QString> applyOptions(const Invocation &run, settings::BookSetting
     if (const auto text = run.optionalValue(week.name)) {
         const auto parsed = calendar::WorkingWeek::parse(*text);
         if (!parsed)
-            return QStringLiteral("--week must be days 1 (Monday) to 7 (Sunday) and ranges, such as 1-5 or 1-3,6");
+            return QStringLiteral("--week 须为 1（周一）到 7（周日）的日子和范围，如 1-5 或 1-3,6");
         settings.week = *parsed;
     }
     if (const auto text = run.optionalValue(payPeriodStart.name)) {
         const qint64 start = numbers::textToInteger(text->trimmed());
         if (!numbers::isWholeNumberLiteral(*text) || start < 1 || start > payperiod::latestStart ||
             !payperiod::isValidStart(static_cast<int>(start)))
-            return QStringLiteral("--pay-period-start must be 1 (calendar months) or a day from 2 to 28");
+            return QStringLiteral("--pay-period-start 须为 1（自然月）或 2 到 28 之间的日子");
         settings.payPeriodStart = static_cast<int>(start);
     }
     return std::nullopt;
@@ -76,7 +78,7 @@ int bookSettings(Invocation &run)
         return fail(run.err, cannotOpenMessage(database, run.book));
     auto settings = settings::readBookSettings(database);
     if (!settings)
-        return fail(run.err, QStringLiteral("cannot read the settings of %1").arg(run.book));
+        return fail(run.err, QStringLiteral("读取账簿设置失败：%1").arg(QDir::toNativeSeparators(run.book)));
     if (changing) {
         if (const auto message = applyOptions(run, *settings))
             return fail(run.err, *message);
@@ -85,7 +87,7 @@ int bookSettings(Invocation &run)
     }
     writeText(run.out, settingsText(*settings));
     if (!run.out.flush())
-        return fail(run.err, QStringLiteral("cannot write the output"));
+        return fail(run.err, outputFailedMessage());
     return 0;
 }
 
@@ -97,10 +99,9 @@ const Command &bookSettingsCommand()
         QStringLiteral("book-settings"),
         CommandGroup::Writing,
         {overtimeRule, multipliers, week, payPeriodStart},
-        {QStringLiteral("--db FILE [--overtime-rule none|law] [--multipliers a,b,c] [--week 1-5|1-6|...]"),
-         QStringLiteral("[--pay-period-start N]: the book's own settings (working week 1 = Monday; multipliers of"),
-         QStringLiteral("workday overtime, rest days and holidays, at least 1.5,2,3; pay months from day N, 1 ="),
-         QStringLiteral("calendar months); sets those given, then prints them all")},
+        {QStringLiteral("--db 文件 [--overtime-rule none|law] [--multipliers a,b,c] [--week 1-5|1-6|...]"),
+         QStringLiteral("[--pay-period-start N]：考勤数据库自己的设置（工作周，1 为周一；平日加班、休息日和"),
+         QStringLiteral("节假日的倍数，至少 1.5,2,3；工资月从 N 日起，1 为自然月）；设置给出的项，然后全部输出")},
         &bookSettings};
     return command;
 }

@@ -14,7 +14,7 @@ int importYear(Invocation &run)
     const calendar::ImportOutcome outcome = calendar::importNoticeFile(database, run.argument);
     if (!outcome.imported)
         return fail(run.err, outcome.message);
-    writeText(run.err, QStringLiteral("quorvel: ") + outcome.message + QLatin1Char('\n'));
+    writeMessage(run.err, outcome.message);
     return 0;
 }
 
@@ -26,13 +26,12 @@ const Command &calendarImportCommand()
         QStringLiteral("calendar-import"),
         CommandGroup::Writing,
         {},
-        {QStringLiteral("--db FILE FILE.json"),
-         QStringLiteral("imports a year's holidays, shifted rest days and make-up workdays, replacing the"),
-         QStringLiteral("year's earlier import: {\"year\": 2027, \"days\": [{\"name\": \"春节\","),
-         QStringLiteral("\"date\": \"2027-02-06\", \"isOffDay\": true}, ...]}")},
+        {QStringLiteral("--db 文件 文件.json"),
+         QStringLiteral("导入一年的节假日、调休和补班，替换该年以前导入的安排：{\"year\": 2027, \"days\":"),
+         QStringLiteral("[{\"name\": \"春节\", \"date\": \"2027-02-06\", \"isOffDay\": true}, ...]}")},
         &importYear,
         false,
-        QStringLiteral("FILE.json")};
+        QStringLiteral("文件.json")};
     return command;
 }
 

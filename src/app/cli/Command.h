@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/Secret.h"
+
 class QCommandLineParser;
 
 namespace quorvel::cli {
@@ -28,19 +30,18 @@ struct Option
     QString valueName;
 };
 
-// What a command's handler is given: the parsed options and the three streams. The options
+// What a command's handler is given: the parsed options and the two streams. The options
 // every command takes (--db, --password-stdin, --verbose) are parsed and checked already.
 struct Invocation
 {
     const QCommandLineParser &parser;
-    std::istream &in;
     std::ostream &out;
     std::ostream &err;
     bool showProgress = false;
     // --db, as given.
     QString book;
     // The first line of standard input with --password-stdin, else empty.
-    QString password;
+    Secret password;
     // The command's own argument after its options (calendar-import's FILE.json), else empty.
     QString argument;
 

@@ -27,18 +27,15 @@ std::optional<QString> tableFileArgument(const QStringList &arguments);
 QString usage();
 
 // Runs the command named by arguments[1] (arguments[0] is the program). Writes UTF-8 CSV to out
-// and a one-line message to err on failure; reads the password from in with --password-stdin.
-// 0 on success, 2 on a bad option, a database that cannot be opened or a missing sheet. With
-// showProgress (err is a terminal that someone watches), records reports its progress on err.
-int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err,
-        bool showProgress = false);
+// and a one-line message to err on failure; with --password-stdin reads the password from the
+// first line of standard input, past no buffer. 0 only on success with every byte of out
+// written (flushed here); 2 on a bad option, a database that cannot be opened, a refusal or
+// output that did not arrive. With showProgress (err is a terminal that someone watches),
+// records reports its progress on err.
+int run(const QStringList &arguments, std::ostream &out, std::ostream &err, bool showProgress = false);
 
 // The longest password line read from standard input.
 inline constexpr std::size_t maxPasswordLineBytes = 4096;
-
-// The first line of in, without its line end; nothing when it is longer than
-// maxPasswordLineBytes (the rest is not read).
-std::optional<QString> readPasswordLine(std::istream &in);
 
 // One CSV record (RFC 4180): fields with a comma, a quote or a line break are quoted, quotes
 // doubled; ends with CRLF.

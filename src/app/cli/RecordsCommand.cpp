@@ -7,6 +7,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandSupport.h"
 #include "common/Csv.h"
+#include "common/Logging.h"
 #include "context/MainShell.h"
 #include "db/Database.h"
 #include "db/RecordQuery.h"
@@ -132,6 +133,13 @@ StreamedRecords streamRecords(std::ostream &out, Database &db, Recordset *record
     return result;
 }
 
+// "读取考勤数据失败", as the window says it; the engine's words go to the log.
+int readFailed(std::ostream &err, const Database &database)
+{
+    qCWarning(lcApp).noquote() << "cannot read the records:" << database.lastError();
+    return fail(err, recordview::readFailedMessage());
+}
+
 int listRecords(Invocation &run)
 {
     if (const auto message = missingSheetOption(run))
@@ -148,7 +156,7 @@ int listRecords(Invocation &run)
         return fail(run.err, cannotOpenMessage(database, run.book));
     const QString sheetName = run.value(options::sheet.name);
     if (!sheetExists(database, sheetName))
-        return fail(run.err, QStringLiteral("no sheet \"%1\" in %2").arg(sheetName, run.book));
+        return fail(run.err, noSheetMessage(sheetName, run.book));
 
     RecordQuery query{sheetName, {}};
     query.condition.name = run.optionalValue(options::name.name);
@@ -160,7 +168,7 @@ int listRecords(Invocation &run)
     const auto statement = selectRecords(query);
     Recordset *result = statement ? database.query(statement->sql, statement->values) : nullptr;
     if (!result)
-        return fail(run.err, QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
+        return readFailed(run.err, database);
     // One row to start with, so that the grid grows to exactly the rows of the result.
     GridModel grid;
     grid.setRowCount(1);
@@ -168,11 +176,10 @@ int listRecords(Invocation &run)
     if (output->xlsx) {
         // The workbook is written from the whole record view, as the grid would show it.
         if (!recordview::loadRecords(grid, shell, database, result))
-            return fail(run.err,
-                        QStringLiteral("the records cannot be read to their end: %1").arg(database.lastError()));
+            return readFailed(run.err, database);
         QString reason;
         if (!gridexport::saveXlsx(grid, *output->file, &reason))
-            return fail(run.err, QStringLiteral("cannot write %1: %2").arg(*output->file, reason));
+            return exportFailed(run.err, *output->file, reason);
         return 0;
     }
     // The header row is the record view's column titles, and a row has a field for each.
@@ -188,24 +195,25 @@ int listRecords(Invocation &run)
         target = file->open(reason);
         if (!target) {
             database.closeRecordset(result);
-            return fail(run.err, QStringLiteral("cannot write %1: %2").arg(*output->file, reason));
+            return exportFailed(run.err, *output->file, reason);
         }
         target->write(csv::utf8Bom, sizeof(csv::utf8Bom) - 1);
     }
     ReadProgress progress(run.err, run.showProgress, total);
     const StreamedRecords streamed = streamRecords(*target, database, result, headers, progress);
     if (!streamed.written)
-        return fail(run.err, output->file ? QStringLiteral("cannot write %1").arg(*output->file)
-                                          : QStringLiteral("the records cannot be written to standard output"));
+        return output->file ? exportFailed(run.err, *output->file, QStringLiteral("the write failed"))
+                            : fail(run.err, outputFailedMessage());
     // On standard output the rows printed so far stay printed; the status and the message say
     // they are not all. A file is not made of part of the records.
-    if (!streamed.whole)
-        return fail(run.err, QStringLiteral("the records cannot be read to their end, the output is incomplete: %1")
-                                 .arg(database.lastError()));
+    if (!streamed.whole) {
+        qCWarning(lcApp).noquote() << "cannot read the records to their end:" << database.lastError();
+        return fail(run.err, recordview::readFailedMessage() + QStringLiteral("，输出不完整"));
+    }
     if (file) {
         QString reason;
         if (!file->commit(reason))
-            return fail(run.err, QStringLiteral("cannot write %1: %2").arg(*output->file, reason));
+            return exportFailed(run.err, *output->file, reason);
     }
     return 0;
 }
@@ -218,8 +226,8 @@ const Command &recordsCommand()
         QStringLiteral("records"),
         CommandGroup::Reading,
         {options::sheet, options::name, options::year, options::month, options::day, options::format, options::output},
-        {QStringLiteral("--db FILE --sheet NAME [--name N] [--year Y] [--month M] [--day D]"),
-         QStringLiteral("[--format csv|xlsx] [--output FILE]")},
+        {QStringLiteral("--db 文件 --sheet 考勤表 [--name 姓名] [--year 年] [--month 月] [--day 日]"),
+         QStringLiteral("[--format csv|xlsx] [--output 文件]"), QStringLiteral("考勤记录，与主窗口的记录视图相同")},
         &listRecords};
     return command;
 }

@@ -3,8 +3,10 @@
 #include "app/cli/Command.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandSupport.h"
+#include "common/Logging.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
+#include "recordview/RecordGrid.h"
 
 namespace quorvel::cli {
 namespace {
@@ -15,10 +17,14 @@ int listSheets(Invocation &run)
     QStringList names;
     if (!book.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
         return fail(run.err, cannotOpenMessage(book, run.book));
-    if (!dbfiles::listSheets(book, names))
-        return fail(run.err, QStringLiteral("the sheets cannot be read: %1").arg(book.lastError()));
+    if (!dbfiles::listSheets(book, names)) {
+        qCWarning(lcApp).noquote() << "cannot list the sheets:" << book.lastError();
+        return fail(run.err, recordview::readFailedMessage());
+    }
     for (const QString &sheetName : names)
         writeText(run.out, csvLine({sheetName}));
+    if (!run.out.flush())
+        return fail(run.err, outputFailedMessage());
     return 0;
 }
 
@@ -26,8 +32,11 @@ int listSheets(Invocation &run)
 
 const Command &sheetsCommand()
 {
-    static const Command command{
-        QStringLiteral("sheets"), CommandGroup::Reading, {}, {QStringLiteral("--db FILE")}, &listSheets};
+    static const Command command{QStringLiteral("sheets"),
+                                 CommandGroup::Reading,
+                                 {},
+                                 {QStringLiteral("--db 文件"), QStringLiteral("考勤数据库中的考勤表，每行一个")},
+                                 &listSheets};
     return command;
 }
 

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/cli/Command.h"
 #include "app/cli/CommandSupport.h"
+#include "common/Logging.h"
 #include "common/Numbers.h"
-#include "config/Config.h"
 #include "config/IniFile.h"
 #include "context/MainShell.h"
 #include "db/Database.h"
@@ -15,6 +16,7 @@
 #include "grid/GridExport.h"
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
+#include "recordview/RecordGrid.h"
 #include "wages/Money.h"
 #include "wages/Payslips.h"
 #include "wages/WageComputation.h"
@@ -24,39 +26,49 @@
 namespace quorvel::cli {
 namespace {
 
-const Option employee{QStringLiteral("employee"), QStringLiteral("NAME")};
-const Option rates{QStringLiteral("rates"), QStringLiteral("KEY=VALUE,...")};
+const Option employee{QStringLiteral("employee"), QStringLiteral("姓名")};
+const Option rates{QStringLiteral("rates"), QStringLiteral("键=值,...")};
 const Option rounding{QStringLiteral("rounding"), QStringLiteral("none|fen|jiao|yuan")};
 
-// The rates of kqbpz.ini, with those given as key=value pairs in place of theirs.
-std::optional<wages::RateTexts> ratesFrom(const IniFile &ini, const QString &given, QString &message)
+// The rates of kqbpz.ini, with those given as key=value pairs in place of theirs; `named` tells
+// whether a pair named a rate that pays or deducts.
+std::optional<wages::RateTexts> ratesFrom(const IniFile &ini, const QString &given, bool &named, QString &message)
 {
     wages::RateTexts texts = wages::readRates(ini);
-    if (given.isEmpty())
-        return texts;
-    const std::pair<const config::Key *, QString *> keys[] = {
-        {&config::regularRate, &texts.regular}, {&config::overtimeRate, &texts.overtime},
-        {&config::pieceRate, &texts.piece},     {&config::piecesPerUnit, &texts.piecesPerUnit},
-        {&config::lateDeduction, &texts.late},  {&config::absenceDeduction, &texts.absence},
-    };
-    for (const QString &pair : given.split(QLatin1Char(','))) {
+    named = false;
+    for (const QString &pair : given.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype equals = pair.indexOf(QLatin1Char('='));
         const QString key = pair.left(equals).trimmed();
         const QString value = equals < 0 ? QString() : pair.mid(equals + 1).trimmed();
-        QString *target = nullptr;
-        for (const auto &[configKey, text] : keys) {
-            if (key.compare(QString::fromUtf16(configKey->name), Qt::CaseInsensitive) == 0)
-                target = text;
+        const wages::RateField *field = nullptr;
+        for (const wages::RateField &candidate : wages::rateFields) {
+            if (key.compare(QString::fromUtf16(candidate.key), Qt::CaseInsensitive) == 0)
+                field = &candidate;
         }
-        if (!target) {
-            message = QStringLiteral("--rates: unknown rate \"%1\"").arg(key);
+        if (!field) {
+            QStringList keys;
+            for (const wages::RateField &candidate : wages::rateFields)
+                keys << QString::fromUtf16(candidate.key);
+            message =
+                QStringLiteral("--rates：未知的工资标准“%1”（可用：%2）").arg(key, keys.join(QStringLiteral("、")));
             return std::nullopt;
         }
+        const QString name = QString::fromUtf16(field->name);
         if (!numbers::isNumberLiteral(value)) {
-            message = QStringLiteral("--rates: %1 is not a number").arg(key);
+            message = QStringLiteral("--rates：%1（%2）须为数字：%3").arg(name, key, value);
             return std::nullopt;
         }
-        *target = value;
+        if (!numbers::typedNumber(value)) {
+            message = QStringLiteral("--rates：%1（%2）超出数值范围：%3").arg(name, key, value);
+            return std::nullopt;
+        }
+        texts.*field->text = value;
+        named = named || field->value != &wages::WageRates::piecesPerUnit;
+    }
+    // The given ones are numbers: a rate of kqbpz.ini that is none would fill the table with inf.
+    if (const auto problem = wages::ratesProblem(texts)) {
+        message = QStringLiteral("kqbpz.ini 中的") + *problem;
+        return std::nullopt;
     }
     return texts;
 }
@@ -74,36 +86,57 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
         status = fail(run.err, message);
         return std::nullopt;
     };
+    // The run directory of the window: --data-dir, QUORVEL_DATA_DIR, or the program's own place
+    // (the user's data folder for an installed program).
     const QString runDir = platform::runDirectory(
         run.isSet(options::dataDir.name) ? QStringList{QStringLiteral("--data-dir"), run.value(options::dataDir.name)}
                                          : QStringList());
-    const IniFile ini(platform::pathIn(runDir, QStringLiteral("kqbpz.ini")));
+    const QString iniPath = platform::pathIn(runDir, QStringLiteral("kqbpz.ini"));
+    // A pipe or a device there would hang the read, or feed it without end.
+    if (const QFileInfo info(iniPath); info.exists() && !info.isFile())
+        return refuse(QStringLiteral("kqbpz.ini 不是普通文件：%1").arg(QDir::toNativeSeparators(iniPath)));
+    const IniFile ini(iniPath);
     QString message;
-    const std::optional<wages::RateTexts> rateTexts = ratesFrom(ini, run.value(rates.name), message);
+    bool named = false;
+    const std::optional<wages::RateTexts> rateTexts = ratesFrom(ini, run.value(rates.name), named, message);
     if (!rateTexts)
         return refuse(message);
     // Without --rounding, the window's choice kept in kqbpz.ini.
     const auto chosen =
         run.isSet(rounding.name) ? wages::roundingFromOption(run.value(rounding.name)) : wages::readRounding(ini);
     if (!chosen)
-        return refuse(QStringLiteral("--rounding must be none, fen, jiao or yuan"));
+        return refuse(QStringLiteral("--rounding 须为 none、fen、jiao 或 yuan"));
+    const wages::WageRates wageRates = wages::toRates(*rateTexts);
+    // Every amount would be 0: most likely the wrong run directory, or rates never entered.
+    if (!named && !wages::anyPayRate(wageRates))
+        return refuse(
+            QStringLiteral("没有设置工资标准：%1 中没有，--rates 也没有给出（如 --rates zhenban=10,jiaban=15）")
+                .arg(QDir::toNativeSeparators(iniPath)));
 
     Database database;
     if (!database.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
         return refuse(cannotOpenMessage(database, run.book));
     const QString sheetName = run.value(options::sheet.name);
     if (!sheetExists(database, sheetName))
-        return refuse(QStringLiteral("no sheet \"%1\" in %2").arg(sheetName, run.book));
+        return refuse(noSheetMessage(sheetName, run.book));
 
     const RecordCondition period = wages::periodCondition(run.value(options::year.name), run.value(options::month.name),
                                                           run.value(options::day.name));
     const QString who = run.optionalValue(employee.name).value_or(QString::fromUtf16(wages::allEmployees));
-    ComputedWages computed{wages::toRates(*rateTexts), {}};
+    ComputedWages computed{wageRates, {}};
     computed.table = wages::computeWages(database, sheetName, period, who, computed.rates, *chosen);
-    if (computed.table.outcome == wages::WageOutcome::ZeroPiecesPerUnit)
+    switch (computed.table.outcome) {
+    case wages::WageOutcome::ZeroPiecesPerUnit:
         return refuse(QString::fromUtf16(wages::zeroPiecesPerUnitText));
-    if (computed.table.outcome == wages::WageOutcome::ReadFailed)
-        return refuse(QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
+    case wages::WageOutcome::NotFinite:
+        return refuse(computed.table.problem);
+    case wages::WageOutcome::ReadFailed:
+        qCWarning(lcApp).noquote() << "cannot read the records:" << database.lastError();
+        return refuse(recordview::readFailedMessage());
+    case wages::WageOutcome::Computed:
+    case wages::WageOutcome::NothingToCompute:
+        break;
+    }
     return computed;
 }
 
@@ -127,21 +160,21 @@ int printWages(Invocation &run)
     if (!computed)
         return status;
     if (computed->table.outcome == wages::WageOutcome::NothingToCompute)
-        writeText(run.err,
-                  QStringLiteral("quorvel: ") + QString::fromUtf16(wages::nothingToComputeText) + QLatin1Char('\n'));
+        writeMessage(run.err, QString::fromUtf16(wages::nothingToComputeText));
     GridModel grid;
     grid.setRowCount(1);
     PlainShell shell;
     wages::showWageTable(grid, shell, computed->table);
     if (!output->file) {
         const QByteArray bytes = gridexport::csvBytes(grid, false);
-        run.out.write(bytes.constData(), bytes.size());
+        if (!run.out.write(bytes.constData(), bytes.size()) || !run.out.flush())
+            return fail(run.err, outputFailedMessage());
         return 0;
     }
     QString reason;
     if (!(output->xlsx ? gridexport::saveXlsx(grid, *output->file, &reason)
                        : gridexport::saveCsv(grid, *output->file, &reason)))
-        return fail(run.err, QStringLiteral("cannot write %1: %2").arg(*output->file, reason));
+        return exportFailed(run.err, *output->file, reason);
     return 0;
 }
 
@@ -150,18 +183,18 @@ int writePayslips(Invocation &run)
     if (const auto message = periodError(run))
         return fail(run.err, *message);
     if (run.value(options::output.name).isEmpty())
-        return fail(run.err, QStringLiteral("--output FILE.pdf is required"));
+        return fail(run.err, QStringLiteral("缺少 --output 文件.pdf"));
     int status = 0;
     const std::optional<ComputedWages> computed = computeFromOptions(run, status);
     if (!computed)
         return status;
+    // As the window: nobody with records in the period is nothing to print.
     if (computed->table.lines.empty())
-        return fail(run.err, QStringLiteral("no employee has records in the period; no payslips written"));
+        return fail(run.err, QString::fromUtf16(wages::nothingToComputeText) + QStringLiteral("，未写入工资条"));
     const QString target = run.value(options::output.name);
     QString reason;
     if (!wages::savePayslipPdf(target, computed->table, computed->rates, &reason))
-        return fail(run.err,
-                    QStringLiteral("no payslips written to %1: %2").arg(QDir::toNativeSeparators(target), reason));
+        return fail(run.err, QStringLiteral("工资条未能保存到 %1：%2").arg(QDir::toNativeSeparators(target), reason));
     return 0;
 }
 
@@ -176,11 +209,13 @@ const Command &wagesCommand()
         QStringLiteral("wages"),
         CommandGroup::Reading,
         wageOptions + QList<Option>{options::format},
-        {QStringLiteral("--db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]"),
-         QStringLiteral("[--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]"),
-         QStringLiteral("[--format csv|xlsx] [--output FILE]"),
-         QStringLiteral("--output FILE writes the file instead (CSV with a byte order mark for spreadsheets);"),
-         QStringLiteral("xlsx needs --output")},
+        {QStringLiteral("--db 文件 --sheet 考勤表 [--year 年] [--month 月] [--day 日] [--employee 姓名]"),
+         QStringLiteral("[--rates 键=值,...] [--rounding none|fen|jiao|yuan] [--data-dir 目录]"),
+         QStringLiteral("[--format csv|xlsx] [--output 文件]"),
+         QStringLiteral("工资表，与“计算工资”相同；工资标准取自运行目录的 kqbpz.ini，--rates 给出的优先"),
+         QStringLiteral("（zhenban 正班费、jiaban 加班费、jijianfei 计件费、jijiandanwei 计件单位、"),
+         QStringLiteral("chidaoKC 迟到1分扣除、kuanggongKC 旷工1天扣除）；--output 写入文件（CSV 带字节顺序标记），"),
+         QStringLiteral("xlsx 须与 --output 同用")},
         &printWages};
     return command;
 }
@@ -191,10 +226,9 @@ const Command &payslipsCommand()
         QStringLiteral("payslips"),
         CommandGroup::WritingFile,
         wageOptions,
-        {QStringLiteral("--db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]"),
-         QStringLiteral("[--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]"),
-         QStringLiteral("--output FILE.pdf"),
-         QStringLiteral("one payslip per employee of the wage table, three to an A4 page")},
+        {QStringLiteral("--db 文件 --sheet 考勤表 [--year 年] [--month 月] [--day 日] [--employee 姓名]"),
+         QStringLiteral("[--rates 键=值,...] [--rounding none|fen|jiao|yuan] [--data-dir 目录]"),
+         QStringLiteral("--output 文件.pdf"), QStringLiteral("同一工资表的工资条，每人一张，每张 A4 纸三张")},
         &writePayslips,
         true};
     return command;
