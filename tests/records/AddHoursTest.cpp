@@ -199,6 +199,7 @@ TEST_F(AddHoursTest, AFailedStatementIsNamedWhileTheOthersAreAdded)
     for (const QStringList &selected : {QStringList{longName, QStringLiteral("张三"), QStringLiteral("王五")},
                                         QStringList{QStringLiteral("李四"), longName}}) {
         r.selected = selected;
+        ws.prompter.answers.push_back(true); // the long name is a new worker
         const records::HoursOutcome outcome = add(r);
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.message, failed + QStringLiteral("\n未能添加：") + longName);
