@@ -208,11 +208,12 @@ bool PlainConnection::updateDay(const std::string &sheet, const std::vector<std:
         "UPDATE " + quoted(sheet) +
         " SET \"正班工时\" = COALESCE(\"正班工时\", 0) + ?, \"加班工时\" = COALESCE(\"加班工时\", 0) + ?, "
         "\"件数\" = COALESCE(\"件数\", 0) + ?, \"旷工天数\" = COALESCE(\"旷工天数\", 0) + ?, "
-        "\"迟到分钟\" = COALESCE(\"迟到分钟\", 0) + ? WHERE \"姓名\" = ? AND \"日期\" = ?";
+        "\"迟到分钟\" = COALESCE(\"迟到分钟\", 0) + ? WHERE \"姓名\" = ? AND \"年\" = ? AND \"月\" = ? AND \"日\" = ?";
     const std::string keepSql = "INSERT INTO bench_history_rows (change_id, row_id, inserted, " +
                                 std::string(recordColumns) + ") SELECT ?, \"ID\", 0, " + recordColumns + " FROM " +
-                                quoted(sheet) + " WHERE \"姓名\" = ? AND \"日期\" = ?";
-    const std::string date = dateText(year, month, day);
+                                quoted(sheet) + " WHERE \"姓名\" = ? AND \"年\" = ? AND \"月\" = ? AND \"日\" = ?";
+    // A day is found by its numbers, as the program finds it.
+    const int dayParts[3] = {year, month, day};
     sqlite3_stmt *statement = nullptr;
     sqlite3_stmt *keep = nullptr;
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -225,13 +226,15 @@ bool PlainConnection::updateDay(const std::string &sheet, const std::vector<std:
         sqlite3_reset(keep);
         sqlite3_bind_int64(keep, 1, change);
         sqlite3_bind_text(keep, 2, names[i].data(), static_cast<int>(names[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(keep, 3, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+        for (int part = 0; part < 3; ++part)
+            sqlite3_bind_int(keep, 3 + part, dayParts[part]);
         ok = sqlite3_step(keep) == SQLITE_DONE;
         sqlite3_reset(statement);
         for (int v = 0; v < 5; ++v)
             sqlite3_bind_double(statement, 1 + v, values[v]);
         sqlite3_bind_text(statement, 6, names[i].data(), static_cast<int>(names[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(statement, 7, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+        for (int part = 0; part < 3; ++part)
+            sqlite3_bind_int(statement, 7 + part, dayParts[part]);
         ok = ok && sqlite3_step(statement) == SQLITE_DONE;
     }
     sqlite3_finalize(statement);

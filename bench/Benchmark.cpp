@@ -355,7 +355,6 @@ void SizeRun::hours(int round)
     request.absent = QStringLiteral("0");
     request.late = QStringLiteral("0");
     request.target = records::HoursTarget::AllEmployees;
-    request.listed = m_listed;
     const double values[5] = {8.0, 1.5, 36.0, 0.0, 0.0};
 
     records::HoursOutcome outcome;

@@ -833,6 +833,11 @@ int Database::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+qint64 Database::totalChanges() const
+{
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
 void Database::fail(const QString &message, const QString &sql)
 {
     m_lastError = message;

@@ -166,6 +166,9 @@ public:
     const QString &lastError() const { return m_lastError; }
     qint64 lastInsertId() const;
     int changes() const;
+    // Rows this connection has inserted, changed or deleted since it was opened (also those of
+    // statements rolled back later): when it has not moved, this connection changed nothing.
+    qint64 totalChanges() const;
 
     // Transactions and savepoints, for batches that must be wholly done or not at all. begin
     // finds no transaction open; one left open by a failed command is rolled back (and logged)

@@ -94,11 +94,13 @@ QString createStatement(const QString &sheetName)
 QStringList createIndexStatements(const QString &sheetName)
 {
     const QString name = columnName(columns[1]);
-    const QString date = columnName(columns[2]);
-    // The date index carries the name as well: one employee's record of one day, which the
-    // hours command looks up for every employee, is then found at once instead of among all
-    // of that day's records.
-    const QStringList indexes[] = {{name}, {date, name}};
+    const QString year = columnName(columns[9]);
+    const QString month = columnName(columns[10]);
+    const QString day = columnName(columns[11]);
+    // A day is found by its numbers, and the index carries the name as well: one employee's
+    // record of one day, which the hours command looks up for every employee, is then found at
+    // once instead of among all of that day's records.
+    const QStringList indexes[] = {{name}, {year, month, day, name}};
     QStringList statements;
     for (const QStringList &indexColumns : indexes) {
         QStringList quoted;

@@ -1,5 +1,6 @@
 #include "records/AddHours.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -30,7 +31,8 @@ public:
         : m_db(ctx.db), m_transaction(ctx.db),
           m_recorder(ctx.db, m_transaction, ctx.state.sheetName, QStringLiteral("添加工时")),
           m_table(quoteIdentifier(ctx.state.sheetName)),
-          m_date(dateText(request.date.year(), request.date.month(), request.date.day())), m_day(request.date)
+          m_date(dateText(request.date.year(), request.date.month(), request.date.day())),
+          m_day(request.date), m_dayValues{request.date.year(), request.date.month(), request.date.day()}
     {
         const std::pair<const char16_t *, const QString *> fields[] = {
             {u"正班工时", &request.regular}, {u"加班工时", &request.overtime}, {u"件数", &request.pieces},
@@ -47,7 +49,7 @@ public:
         }
     }
 
-    const QString &date() const { return m_date; }
+    const QDate &day() const { return m_day; }
     const QStringList &failedNames() const { return m_failedNames; }
 
     // The change history keeps the records of the date of these names as they are, before any
@@ -58,11 +60,13 @@ public:
         for (qsizetype first = 0; first < names.size() && !m_keepFailed; first += namesPerStatement) {
             const QStringList chunk = names.mid(first, namesPerStatement);
             QStringList marks(chunk.size(), QStringLiteral("?"));
-            QVariantList values{m_date};
+            QVariantList values = m_dayValues;
             for (const QString &name : chunk)
                 values.append(name);
-            m_keepFailed = !m_recorder.keepRows(
-                QStringLiteral(" WHERE \"日期\" = ? AND \"姓名\" IN (") + marks.join(u',') + QLatin1Char(')'), values);
+            m_keepFailed =
+                !m_recorder.keepRows(QStringLiteral(" WHERE ") + m_sameDay + QStringLiteral(" AND \"姓名\" IN (") +
+                                         marks.join(u',') + QLatin1Char(')'),
+                                     values);
         }
     }
 
@@ -130,8 +134,7 @@ private:
         if (!canWrite())
             return std::nullopt;
         QStringList marks(chunk.size(), QStringLiteral("?"));
-        QVariantList values = m_values;
-        values.append(m_date);
+        QVariantList values = m_values + m_dayValues;
         for (const QString &name : chunk)
             values.append(name);
         // The engine makes every change at the first step and only then hands out the names.
@@ -152,7 +155,7 @@ private:
     // The name's records of the date get the values, or the name gets a record of the date.
     void addTo(const QString &name)
     {
-        bool ok = canWrite() && m_transaction.statement(m_updateSql, m_values + QVariantList{name, m_date});
+        bool ok = canWrite() && m_transaction.statement(m_updateSql, m_values + QVariantList{name} + m_dayValues);
         if (ok && m_db.changes() == 0) {
             insertFor(name);
             return;
@@ -195,7 +198,7 @@ private:
                    sheet::finiteValue(QStringLiteral("COALESCE(") + name + QStringLiteral(", 0) + ?"),
                                       QString::fromUtf16(column));
         }
-        return sql + QStringLiteral(" WHERE \"姓名\" = ? AND \"日期\" = ?");
+        return sql + QStringLiteral(" WHERE \"姓名\" = ? AND ") + m_sameDay;
     }
 
     // The same values for the records of the date of a list of names: the marks of the list and
@@ -203,8 +206,8 @@ private:
     QString updateSetText() const
     {
         const QString single = updateText();
-        return single.left(single.indexOf(QStringLiteral(" WHERE "))) +
-               QStringLiteral(" WHERE \"日期\" = ? AND \"姓名\" IN (");
+        return single.left(single.indexOf(QStringLiteral(" WHERE "))) + QStringLiteral(" WHERE ") + m_sameDay +
+               QStringLiteral(" AND \"姓名\" IN (");
     }
 
     // 请假天数 stays without a value.
@@ -215,13 +218,7 @@ private:
                               "\"迟到分钟\", \"年\", \"月\", \"日\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     }
 
-    QVariantList insertValues(const QString &name) const
-    {
-        QVariantList values{name, m_date};
-        values += m_values;
-        values += QVariantList{m_day.year(), m_day.month(), m_day.day()};
-        return values;
-    }
+    QVariantList insertValues(const QString &name) const { return QVariantList{name, m_date} + m_values + m_dayValues; }
 
     Database &m_db;
     Transaction m_transaction;
@@ -229,6 +226,7 @@ private:
     QString m_table;
     QString m_date;
     QDate m_day;
+    QVariantList m_dayValues; // 年, 月, 日
     QVariantList m_values;
     bool m_valid = true;
     QString m_valueProblem;
@@ -238,6 +236,8 @@ private:
     bool m_writeFailed = false;
     std::optional<history::YearMonth> m_closedMonth;
     bool m_keepFailed = false;
+    // A record's day is its numbers: its date text may have been typed in another form.
+    const QString m_sameDay = QStringLiteral("\"年\" = ? AND \"月\" = ? AND \"日\" = ?");
     const QString m_updateSql = updateText();
     const QString m_updateSetSql = updateSetText();
     const QString m_insertSql = insertText();
@@ -250,19 +250,90 @@ QStringList employeeNames(AppContext &ctx)
     return quorvel::employeeNames(ctx.db, ctx.state.sheetName);
 }
 
+namespace {
+
+const QString blank = QStringLiteral(" ");
+
+// Blank-separated names, with every run of blanks (also full-width ones) as one, and one blank
+// before and after.
+QString paddedNames(const QString &text)
+{
+    return blank + text.simplified() + blank;
+}
+
+QString quotedNames(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(QStringLiteral("“") + name + QStringLiteral("”"));
+    return quoted.join(QStringLiteral("、"));
+}
+
+} // namespace
+
 bool isExcluded(const QString &exclusion, const QString &name)
 {
-    if (exclusion.isEmpty())
-        return false;
-    const QString blank = QStringLiteral(" ");
-    return (blank + exclusion + blank).contains(blank + name + blank);
+    return !exclusion.simplified().isEmpty() && paddedNames(exclusion).contains(blank + name + blank);
+}
+
+QStringList unknownExclusions(const QString &exclusion, const QStringList &sheetNames)
+{
+    // The longest names first: "Anna Lee" takes its words before "Anna" could.
+    QStringList longestFirst = sheetNames;
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString rest = paddedNames(exclusion);
+    for (const QString &name : longestFirst) {
+        const QString padded = blank + name + blank;
+        while (!name.isEmpty() && rest.contains(padded))
+            rest.replace(padded, blank);
+    }
+    QStringList unknown = rest.split(blank, Qt::SkipEmptyParts);
+    unknown.removeDuplicates();
+    return unknown;
+}
+
+QStringList namesNotInSheet(const QStringList &names, const QStringList &sheetNames)
+{
+    const QSet<QString> known(sheetNames.cbegin(), sheetNames.cend());
+    QStringList unknown;
+    for (const QString &name : names) {
+        if (!known.contains(name) && !unknown.contains(name))
+            unknown.append(name);
+    }
+    return unknown;
+}
+
+QString unknownExclusionsMessage(const QStringList &names)
+{
+    return QStringLiteral("排除员工%1不在考勤表中，请检查姓名。").arg(quotedNames(names));
+}
+
+QString notInSheetText(const QStringList &names)
+{
+    return quotedNames(names) + QStringLiteral("不在考勤表中");
+}
+
+QString newNamesQuestion(const QStringList &names)
+{
+    return notInSheetText(names) + QStringLiteral("，作为新员工添加吗？");
 }
 
 HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
 {
-    if (request.listed.isEmpty()) {
+    // The names as the book has them now: the window's list may be older than the last change.
+    const QStringList sheetNames = employeeNames(ctx);
+    if (sheetNames.isEmpty()) {
         ctx.prompter.inform(QStringLiteral("请先添加员工考期信息，再添加工时。"), MessageIcon::None);
         return {};
+    }
+    // A mistyped name would leave the absent worker in, with the day's hours paid.
+    if (request.target == HoursTarget::AllEmployees) {
+        if (const QStringList unknown = unknownExclusions(request.exclusion, sheetNames); !unknown.isEmpty()) {
+            HoursOutcome refused{unknownExclusionsMessage(unknown), false};
+            ctx.prompter.inform(refused.message, MessageIcon::Warning);
+            return refused;
+        }
     }
     if (!ctx.prompter.ask(QStringLiteral("确定添加吗？"), MessageIcon::Question))
         return {};
@@ -279,7 +350,7 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
     switch (request.target) {
     case HoursTarget::AllEmployees:
         // Each employee on their own: a worker added today gets the day's record like the others.
-        for (const QString &name : request.listed) {
+        for (const QString &name : sheetNames) {
             if (!isExcluded(request.exclusion, name))
                 names.append(name);
         }
@@ -291,6 +362,12 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         names.append(request.namedEmployee);
         break;
     }
+    // A name the sheet does not have becomes a new worker only when the user says so.
+    if (request.target != HoursTarget::AllEmployees) {
+        if (const QStringList unknown = namesNotInSheet(names, sheetNames);
+            !unknown.isEmpty() && !ctx.prompter.ask(newNamesQuestion(unknown), MessageIcon::Question))
+            return {};
+    }
     HoursBatch batch(ctx, request);
     batch.keepDayOf(names);
     batch.addTo(names);
@@ -300,7 +377,9 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
     outcome.succeeded = committed && batch.failedNames().isEmpty() && batch.added() > 0;
 
     RecordCondition ofTheDate;
-    ofTheDate.dateText = batch.date();
+    ofTheDate.year = QString::number(batch.day().year());
+    ofTheDate.month = QString::number(batch.day().month());
+    ofTheDate.day = QString::number(batch.day().day());
     recordview::loadQuery(ctx, RecordQuery{ctx.state.sheetName, ofTheDate});
 
     if (outcome.succeeded) {

@@ -26,8 +26,7 @@ struct AddHoursRequest
     QString absent;
     QString late;
     HoursTarget target = HoursTarget::AllEmployees;
-    QStringList listed;   // the list's names, top to bottom
-    QStringList selected; // the selected ones among them, top to bottom
+    QStringList selected; // the names selected in the list, top to bottom
     QString exclusion;    // names separated by blanks
     QString namedEmployee;
     // A statement that fails undoes the whole batch instead of only itself (the command line).
@@ -37,8 +36,20 @@ struct AddHoursRequest
 // The sheet's employees: each distinct name once, in the order of its first record.
 QStringList employeeNames(AppContext &ctx);
 
-// True when the name stands as a whole word in the blank-separated exclusion text.
+// True when the name stands as a whole word in the blank-separated exclusion text (any run of
+// blanks, also full-width ones, counts as one).
 bool isExcluded(const QString &exclusion, const QString &name);
+
+// The words of the exclusion text that exclude none of the sheet's names, each once.
+QStringList unknownExclusions(const QString &exclusion, const QStringList &sheetNames);
+// The names that the sheet does not have, each once, in their order.
+QStringList namesNotInSheet(const QStringList &names, const QStringList &sheetNames);
+// "排除员工“李思”不在考勤表中，请检查姓名。"
+QString unknownExclusionsMessage(const QStringList &names);
+// "“老王”、“老李”不在考勤表中"
+QString notInSheetText(const QStringList &names);
+// "“老王”不在考勤表中，作为新员工添加吗？": one question for all of them.
+QString newNamesQuestion(const QStringList &names);
 
 struct HoursOutcome
 {
@@ -46,11 +57,13 @@ struct HoursOutcome
     bool succeeded = false; // every employee's statement ran and the batch was committed
 };
 
-// Asks for confirmation, then adds the values to each target's record of that date or inserts
-// one, all in one transaction; a statement that fails is undone alone and its name reported. A
-// batch that cannot be committed is undone whole, and so is one whose date lies in a closed month.
-// The records as they were go into the change history with the batch. The grid then shows the
-// date's records (lastQuery stays).
+// Refuses an exclusion that names nobody of the sheet, asks for confirmation, and asks once
+// more before a name the sheet does not have becomes a new worker. Then adds the values to each
+// target's record of that day (found by its 年, 月 and 日) or inserts one, all in one
+// transaction; a statement that fails is undone alone and its name reported. A batch that cannot
+// be committed is undone whole, and so is one whose date lies in a closed month. "给所有员工添加"
+// means the sheet's names at this moment. The records as they were go into the change history
+// with the batch. The grid then shows the day's records (lastQuery stays).
 HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request);
 
 } // namespace records

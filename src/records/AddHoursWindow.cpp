@@ -1,6 +1,8 @@
 #include "records/AddHoursWindow.h"
 
+#include <QApplication>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "calendar/BookCalendar.h"
@@ -16,6 +20,8 @@
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "context/AppContext.h"
+#include "context/AppState.h"
+#include "db/Database.h"
 #include "records/AddHours.h"
 #include "records/DateCalendarWidget.h"
 
@@ -44,6 +50,9 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
     return named(new QLabel(text, parent), name);
 }
+
+// How often the open window looks whether the names may have changed (the look itself costs nothing).
+constexpr int namesCheckMs = 1000;
 
 QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 {
@@ -142,13 +151,49 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     connect(m_date, &QDateEdit::dateChanged, this, &AddHoursWindow::showDayType);
     showDayType();
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+
+    // The window stays open while other windows add workers, edit names or open another sheet.
+    auto *namesCheck = new QTimer(this);
+    connect(namesCheck, &QTimer::timeout, this, [this] {
+        // Never in the middle of another command's question or batch.
+        if (isVisible() && !QApplication::activeModalWidget() && !m_ctx.db.inTransaction())
+            refreshNames();
+    });
+    namesCheck->start(namesCheckMs);
+}
+
+bool AddHoursWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_ctx.db.inTransaction())
+        refreshNames();
+    return QDialog::event(event);
+}
+
+AddHoursWindow::NamesSource AddHoursWindow::namesSource() const
+{
+    return {m_ctx.db.openSerial(), m_ctx.db.isOpen(), m_ctx.state.sheetName, m_ctx.db.totalChanges()};
+}
+
+void AddHoursWindow::refreshNames()
+{
+    const NamesSource source = namesSource();
+    if (source == m_namesSource)
+        return;
+    m_namesSource = source;
+    QSet<QString> selected;
+    for (const QTreeWidgetItem *item : m_list->selectedItems())
+        selected.insert(item->text(0));
+    m_list->clear();
+    for (const QString &name : records::employeeNames(m_ctx)) {
+        auto *item = new QTreeWidgetItem(m_list, QStringList{name});
+        item->setSelected(selected.contains(name));
+    }
 }
 
 void AddHoursWindow::fill()
 {
     m_loading = true;
-    for (const QString &name : records::employeeNames(m_ctx))
-        new QTreeWidgetItem(m_list, QStringList{name});
+    refreshNames();
     const IniFile ini = m_ctx.ini();
     m_regular->setText(config::read(ini, config::regularHours));
     m_overtime->setText(config::read(ini, config::overtimeHours));
@@ -196,6 +241,8 @@ void AddHoursWindow::targetChanged(bool focusBox)
 
 void AddHoursWindow::add()
 {
+    // A selection of names of another sheet, or of names since changed, never reaches this one.
+    refreshNames();
     records::AddHoursRequest request;
     request.date = m_date->date();
     request.regular = m_regular->text();
@@ -207,9 +254,7 @@ void AddHoursWindow::add()
                      : m_selected->isChecked() ? records::HoursTarget::ListSelection
                                                : records::HoursTarget::AllEmployees;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_list->topLevelItem(i);
-        request.listed.append(item->text(0));
-        if (item->isSelected())
+        if (const QTreeWidgetItem *item = m_list->topLevelItem(i); item->isSelected())
             request.selected.append(item->text(0));
     }
     request.exclusion = m_exclusion->text();

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -21,7 +22,24 @@ class AddHoursWindow : public QDialog
 public:
     AddHoursWindow(AppContext &ctx, QWidget *parent);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // What the list of names was read from: the book's connection, the sheet, and how many rows
+    // the connection had changed. Another book, another sheet or a write since means the names
+    // may have changed.
+    struct NamesSource
+    {
+        quint64 book = 0;
+        bool open = false;
+        QString sheet;
+        qint64 changes = -1;
+        bool operator==(const NamesSource &) const = default;
+    };
+    NamesSource namesSource() const;
+    // Reads the sheet's names again when they may have changed; the selected names stay selected.
+    void refreshNames();
     void fill();
     void remember(const QLineEdit *box, const QString &text);
     void targetChanged(bool focusBox);
@@ -43,6 +61,7 @@ private:
     QRadioButton *m_named;
     QLineEdit *m_exclusion;
     QLineEdit *m_namedBox;
+    NamesSource m_namesSource;
     // Set while the window fills its boxes, so that filling them writes nothing back.
     bool m_loading = false;
 };

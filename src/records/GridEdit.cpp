@@ -1,13 +1,8 @@
 #include "records/GridEdit.h"
 
-#include <array>
-#include <limits>
-#include <string>
-
 #include <QDate>
 
-#include <boost/regex.hpp>
-
+#include "common/DateText.h"
 #include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
@@ -39,21 +34,39 @@ bool isNumberColumn(const sheet::Column &column)
            column.type == sheet::ColumnType::Integer;
 }
 
-// The date text was stored; its numbers follow as far as the text has them. A part that is
-// missing leaves that column as it was.
-bool storeDateParts(Database &db, const QString &sheet, qint64 id, const QString &dateText)
+// The record's date as its numbers hold it; invalid when they hold none.
+QDate recordDate(Database &db, const QString &sheet, qint64 id)
 {
-    const std::pair<DatePart, const char16_t *> parts[] = {
-        {DatePart::Year, u"年"}, {DatePart::Month, u"月"}, {DatePart::Day, u"日"}};
-    for (const auto &[part, column] : parts) {
-        const auto number = datePart(dateText, part);
-        if (number &&
-            !db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(sheet) + QStringLiteral(" SET ") +
-                            quoteIdentifier(QString::fromUtf16(column)) + QStringLiteral(" = ? WHERE \"ID\" = ?"),
-                        {qlonglong(*number), id}))
-            return false;
+    Recordset *row = db.query(QStringLiteral("SELECT \"年\", \"月\", \"日\" FROM ") + quoteIdentifier(sheet) +
+                                  QStringLiteral(" WHERE \"ID\" = ?"),
+                              {id});
+    QDate date;
+    if (row && !row->isEof()) {
+        const auto part = [row](int field) { return numbers::typedWholeNumber(row->readText(field)); };
+        const auto year = part(1), month = part(2), day = part(3);
+        if (year && month && day)
+            date = QDate(static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day));
     }
-    return true;
+    db.closeRecordset(row);
+    return date;
+}
+
+// The date text in the program's one form and its numbers, in one statement: they never differ.
+bool storeDate(Database &db, const QString &sheet, qint64 id, const QDate &date)
+{
+    const bool ran =
+        db.execute(QStringLiteral("UPDATE ") + quoteIdentifier(sheet) +
+                       QStringLiteral(" SET \"日期\" = ?, \"年\" = ?, \"月\" = ?, \"日\" = ? WHERE \"ID\" = ?"),
+                   {dateText(date.year(), date.month(), date.day()), date.year(), date.month(), date.day(), id});
+    return ran && db.changes() == 1;
+}
+
+// A day of a leap year's 31-day month: a text that is no date even then is no date in any record.
+const QDate anyMonthsFirst(2000, 1, 1);
+
+QString notADateMessage(const QString &typed)
+{
+    return QStringLiteral("日期无效：%1\n日期可写作2026年3月5日、2026-3-5、3月5日或5日。").arg(typed);
 }
 
 bool isDateColumn(const QString &column)
@@ -61,10 +74,11 @@ bool isDateColumn(const QString &column)
     return column == QString::fromUtf16(sheet::columns[dateGridColumn].name);
 }
 
-// The new text goes into the record, with the date numbers when it is the date, and the record
-// as it was into the change history, all in one transaction: the record never holds a date text
-// whose numbers were not brought in step.
-history::Result writeBack(AppContext &ctx, const QString &id, const QString &column, const QString &text)
+// The new text goes into the record and the record as it was into the change history, in one
+// transaction. A date is read in one of the forms the user may type (the parts it leaves out are
+// the record's) and stored in the program's form with its numbers; `shown` gets the text stored.
+history::Result writeBack(AppContext &ctx, const QString &id, const QString &column, const QString &text,
+                          QString &shown, bool &notADate)
 {
     Database &db = ctx.db;
     const auto record = numbers::typedWholeNumber(id);
@@ -73,8 +87,17 @@ history::Result writeBack(AppContext &ctx, const QString &id, const QString &col
     Transaction transaction(db);
     history::ChangeRecorder recorder(db, transaction, ctx.state.sheetName, QStringLiteral("修改单元格"));
     const bool stored = recorder.started() && transaction.step([&] {
-        return recorder.keepRow(*record) && storeCellText(db, ctx.state.sheetName, id, column, text) &&
-               (!isDateColumn(column) || storeDateParts(db, ctx.state.sheetName, *record, text));
+        if (!isDateColumn(column)) {
+            shown = text;
+            return recorder.keepRow(*record) && storeCellText(db, ctx.state.sheetName, id, column, text);
+        }
+        const auto date = readDateText(text, recordDate(db, ctx.state.sheetName, *record));
+        if (!date) {
+            notADate = true;
+            return false;
+        }
+        shown = dateText(date->year(), date->month(), date->day());
+        return recorder.keepRow(*record) && storeDate(db, ctx.state.sheetName, *record, *date);
     });
     return stored ? recorder.commit() : history::Result{};
 }
@@ -102,45 +125,37 @@ void finishCellEdit(AppContext &ctx)
     // The column the edit was made in, whatever its title says now.
     const auto column = recordview::recordColumnAt(edited.column);
     const QString id = grid.getCell(edited.row, 0);
-    if (column && isDateColumn(*column) && !isPossibleDate(newText)) {
+    if (column && isDateColumn(*column) && !readDateText(newText, anyMonthsFirst)) {
         grid.setCell(edited.row, edited.column, *edited.oldText);
-        ctx.prompter.inform(QStringLiteral("日期无效：%1").arg(newText), MessageIcon::Warning);
+        ctx.prompter.inform(notADateMessage(newText), MessageIcon::Warning);
         return;
     }
     if (id.isEmpty() || !column) {
         grid.setCell(edited.row, edited.column, *edited.oldText);
         return;
     }
-    const history::Result written = writeBack(ctx, id, *column, newText);
-    if (written.outcome == history::Outcome::Done)
+    QString shown;
+    bool notADate = false;
+    const history::Result written = writeBack(ctx, id, *column, newText, shown, notADate);
+    if (written.outcome == history::Outcome::Done) {
+        // The cell shows what the record holds: a date in the program's form.
+        if (shown != newText)
+            grid.setCell(edited.row, edited.column, shown);
         return;
-    grid.setCell(edited.row, edited.column, *edited.oldText);
-    if (written.outcome == history::Outcome::ClosedMonth)
-        ctx.prompter.inform(history::closedMonthMessage(written.closed), MessageIcon::Warning);
-}
-
-bool isPossibleDate(const QString &dateText)
-{
-    const auto year = datePart(dateText, DatePart::Year);
-    const auto month = datePart(dateText, DatePart::Month);
-    const auto day = datePart(dateText, DatePart::Day);
-    if (month && (*month < 1 || *month > 12))
-        return false;
-    if (day) {
-        // Without a year, 29 February is possible; without a month, any 31st.
-        constexpr int leapYear = 2000;
-        const int daysInMonth = month ? QDate(year && *year > 0 ? *year : leapYear, *month, 1).daysInMonth() : 31;
-        if (*day < 1 || *day > daysInMonth)
-            return false;
     }
-    return true;
+    grid.setCell(edited.row, edited.column, *edited.oldText);
+    if (notADate)
+        ctx.prompter.inform(notADateMessage(newText), MessageIcon::Warning);
+    else if (written.outcome == history::Outcome::ClosedMonth)
+        ctx.prompter.inform(history::closedMonthMessage(written.closed), MessageIcon::Warning);
 }
 
 bool storeCellText(Database &db, const QString &sheet, const QString &id, const QString &column, const QString &text)
 {
     // A title is a column name only when it is one of the record's own editable columns; a
     // title changed in the grid, or "编号", names none.
-    if (!sheet::isValidName(sheet) || !sheet::isEditableColumn(column))
+    // The date goes with its numbers, through the date edit.
+    if (!sheet::isValidName(sheet) || !sheet::isEditableColumn(column) || isDateColumn(column))
         return false;
     const auto record = numbers::typedWholeNumber(id);
     if (!record)
@@ -157,25 +172,6 @@ bool storeCellText(Database &db, const QString &sheet, const QString &id, const 
                                 {value, *record});
     // A record that is gone took nothing; the grid must not show the text as stored.
     return ran && db.changes() == 1;
-}
-
-std::optional<int> datePart(const QString &dateText, DatePart part)
-{
-    // [0-9] rather than \d: only the ASCII digits count, whatever the locale's idea of a digit.
-    static const std::array<boost::regex, 3> patterns{
-        boost::regex("([0-9]+)年"),
-        boost::regex("年([0-9]+)月"),
-        boost::regex("月([0-9]+)日"),
-    };
-    const std::string text = dateText.toStdString();
-    boost::smatch match;
-    if (!boost::regex_search(text, match, patterns[static_cast<size_t>(part)]))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong number = QString::fromStdString(match[1].str()).toLongLong(&ok);
-    if (!ok || number > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(number);
 }
 
 void copyHeaderTitle(const GridModel &headerEditor, GridModel &grid)

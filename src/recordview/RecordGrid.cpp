@@ -138,14 +138,16 @@ QString readFailedMessage()
 
 namespace {
 
-// The records are on screen: edits go back to the sheet again.
+// The records are on screen: edits go back to the sheet again. A query that failed shows the
+// empty record view and leaves the grid's state as it was: the caption names the sheet still.
 bool show(AppContext &ctx, Recordset *records)
 {
     if (!loadRecords(ctx.grid, ctx.shell, ctx.db, records)) {
         ctx.prompter.inform(readFailedMessage(), MessageIcon::Warning);
         return false;
     }
-    ctx.state.dbClosed = !records;
+    if (records)
+        ctx.state.dbClosed = false;
     ctx.state.printHints = {};
     return records != nullptr;
 }

@@ -360,7 +360,12 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
             table.outcome = WageOutcome::NothingToCompute;
             return table;
         }
-        read = any && computeAll(db, quoted, period, rates, table);
+        if (!any) {
+            table.outcome = WageOutcome::ReadFailed;
+            table.sheetUnreadable = true;
+            return table;
+        }
+        read = computeAll(db, quoted, period, rates, table);
     } else {
         read = computeOne(db, quoted, period, employee, rates, table);
     }
@@ -444,6 +449,7 @@ std::optional<WageTable> computeInBackground(AppContext &ctx, const RecordCondit
         Database reader;
         if (!reader.openDatabase(path, key, Database::OpenMode::ReadOnly)) {
             table.outcome = WageOutcome::ReadFailed;
+            table.sheetUnreadable = true;
             return;
         }
         reader.watchStopFlag(&progress.stopFlag());
@@ -482,7 +488,12 @@ std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition
         ctx.prompter.inform(QString::fromUtf16(nothingToComputeText), MessageIcon::None);
         return std::nullopt;
     case WageOutcome::ReadFailed:
-        ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
+        // A sheet that cannot be queried has nothing to compute, in the window's own words; the
+        // engine's are in the log.
+        if (computed->sheetUnreadable)
+            ctx.prompter.inform(QString::fromUtf16(nothingToComputeText), MessageIcon::None);
+        else
+            ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
         return std::nullopt;
     case WageOutcome::Computed:
         break;

@@ -128,6 +128,9 @@ struct WageLine
 struct WageTable
 {
     WageOutcome outcome = WageOutcome::Computed;
+    // With ReadFailed: every employee was asked for and the sheet could not be queried at all
+    // (no book, no such sheet, a damaged one), as opposed to a read that broke off midway.
+    bool sheetUnreadable = false;
     // One row per employee with records in the period, in the grid's 15 columns from column 0
     // (row number) to 14 (total); column 9 is the empty gap.
     std::vector<QStringList> rows;

@@ -100,6 +100,28 @@ TEST_F(WriteCommands, AddHoursForEveryoneReachesEachEmployee)
                            QStringLiteral("李四|2026年1月3日|12|1.5"), QStringLiteral("王五|2026年1月3日|8|1.5")}));
 }
 
+TEST_F(WriteCommands, AddHoursNamesTheWorkerTheSheetDoesNotHave)
+{
+    const QStringList before = stored();
+    const QStringList day{QStringLiteral("--date"), QStringLiteral("2026-01-03")};
+    Outcome refused =
+        run(QStringLiteral("add-hours"),
+            day + QStringList{QStringLiteral("--all"), QStringLiteral("--except"), QStringLiteral("王五 李思")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, QStringLiteral("quorvel: 排除员工“李思”不在考勤表中，请检查姓名。\n"));
+    refused = run(QStringLiteral("add-hours"), day + QStringList{QStringLiteral("--name"), QStringLiteral("老王")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, QStringLiteral("quorvel: “老王”不在考勤表中；作为新员工添加请加上 --new\n"));
+    EXPECT_EQ(stored(), before);
+
+    const Outcome added =
+        run(QStringLiteral("add-hours"),
+            day + QStringList{QStringLiteral("--name"), QStringLiteral("老王"), QStringLiteral("--new"),
+                              QStringLiteral("--regular"), QStringLiteral("6")});
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(stored(), before + QStringList{QStringLiteral("老王|2026年1月3日|6|0")});
+}
+
 TEST_F(WriteCommands, AddEmployeeFollowsTheWindowsRules)
 {
     Outcome added = run(QStringLiteral("add-employee"),
@@ -153,8 +175,22 @@ TEST_F(WriteCommands, RefusalsExitWithTwoAndChangeNothing)
         // One name too long for its column: nobody gets the hours.
         {"one statement fails",
          QStringLiteral("add-hours"),
-         {QStringLiteral("--date"), day, QStringLiteral("--name"), QString(21, u'名')},
+         {QStringLiteral("--date"), day, QStringLiteral("--name"), QString(21, u'名'), QStringLiteral("--new")},
          QStringLiteral("添加失败")},
+        // 李思 for 李四: the absent 李四 would be paid.
+        {"mistyped exclusion",
+         QStringLiteral("add-hours"),
+         {QStringLiteral("--date"), day, QStringLiteral("--all"), QStringLiteral("--except"),
+          QStringLiteral("王五 李思")},
+         QStringLiteral("李思")},
+        {"name not in the sheet without --new",
+         QStringLiteral("add-hours"),
+         {QStringLiteral("--date"), day, QStringLiteral("--name"), QStringLiteral("老王")},
+         QStringLiteral("--new")},
+        {"--new without --name",
+         QStringLiteral("add-hours"),
+         {QStringLiteral("--date"), day, QStringLiteral("--all"), QStringLiteral("--new")},
+         QStringLiteral("--new 须与 --name 同用")},
         {"employee without a name",
          QStringLiteral("add-employee"),
          {QStringLiteral("--date"), day},

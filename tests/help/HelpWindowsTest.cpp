@@ -86,7 +86,7 @@ TEST(About, ShowsVersionAuthorAndOpensLinksInTheBrowser)
     EXPECT_TRUE(window.isModal());
     auto label = [&window](const char16_t *name) { return window.findChild<QLabel *>(QString::fromUtf16(name)); };
     ASSERT_NE(label(u"标签2"), nullptr);
-    EXPECT_EQ(label(u"标签2")->text(), QStringLiteral("版本：" QUORVEL_VERSION));
+    EXPECT_EQ(label(u"标签2")->text(), QStringLiteral("版本：1.1.0.0"));
     EXPECT_FALSE(label(u"标签_作者")->text().isEmpty());
 
     for (const char16_t *name : {u"超链接_联系", u"超链接_主页"}) {

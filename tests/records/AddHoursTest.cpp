@@ -18,9 +18,12 @@
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "db/RecordQuery.h"
+#include "db/SheetSchema.h"
+#include "records/AddEmployee.h"
 #include "records/AddHours.h"
 #include "records/AddHoursWindow.h"
 #include "recordview/RecordGrid.h"
+#include "sheets/SheetCommands.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -59,8 +62,9 @@ protected:
     QStringList storedOn(const QDate &date)
     {
         QStringList rows;
-        Recordset *r = ws.db.query(QStringLiteral("SELECT * FROM \"一月\" WHERE 日期 = ? ORDER BY ID"),
-                                   {QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day())});
+        Recordset *r =
+            ws.db.query(QStringLiteral("SELECT * FROM \"一月\" WHERE 年 = ? AND 月 = ? AND 日 = ? ORDER BY ID"),
+                        {date.year(), date.month(), date.day()});
         for (; r && !r->isEof(); r->moveNext()) {
             QStringList fields{r->readText(2)};
             for (int f = 4; f <= 12; ++f)
@@ -81,7 +85,6 @@ protected:
         r.absent = QStringLiteral("0");
         r.late = QStringLiteral("10");
         r.target = target;
-        r.listed = records::employeeNames(ws.ctx);
         return r;
     }
 
@@ -198,6 +201,7 @@ TEST_F(AddHoursTest, AFailedStatementIsNamedWhileTheOthersAreAdded)
     for (const QStringList &selected : {QStringList{longName, QStringLiteral("张三"), QStringLiteral("王五")},
                                         QStringList{QStringLiteral("李四"), longName}}) {
         r.selected = selected;
+        ws.prompter.answers.push_back(true); // the long name is a new worker
         const records::HoursOutcome outcome = add(r);
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.message, failed + QStringLiteral("\n未能添加：") + longName);
@@ -283,14 +287,96 @@ TEST_F(AddHoursTest, ABatchThatCannotReachTheFileIsUndoneWholeAndSaysSo)
     EXPECT_EQ(storedOn(thirdDay).size(), 4);
 }
 
-TEST_F(AddHoursTest, NamedEmployeeNeedNotBeListed)
+TEST_F(AddHoursTest, ANameTheSheetDoesNotHaveBecomesAWorkerOnlyWhenTheUserSaysSo)
 {
+    const QString confirm = QStringLiteral("确定添加吗？");
+    const QString question = QStringLiteral("“O'Brien”不在考勤表中，作为新员工添加吗？");
     AddHoursRequest r = request(firstDay, HoursTarget::NamedEmployee);
     r.namedEmployee = QStringLiteral("O'Brien");
-    EXPECT_EQ(add(r).message, succeeded);
+    const QStringList before = storedOn(firstDay);
+
+    ws.prompter.answers = {true, false};
+    EXPECT_EQ(records::addHours(ws.ctx, r).message, QString());
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{confirm, question}));
+    EXPECT_EQ(storedOn(firstDay), before);
+
+    ws.prompter.messages.clear();
+    ws.prompter.answers = {true, true};
+    EXPECT_EQ(records::addHours(ws.ctx, r).message, succeeded);
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{confirm, question, succeeded}));
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|8|1.5|20|0|10||2012|9|1"));
+
+    // Now in the sheet: no question.
+    ws.prompter.messages.clear();
     EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{confirm, succeeded}));
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|16|3|40|0|20||2012|9|1"));
+
+    // Several such names in the list's selection: one question names them all.
+    r = request(firstDay, HoursTarget::ListSelection);
+    r.selected = {QStringLiteral("老王"), QStringLiteral("张三"), QStringLiteral("老李")};
+    ws.prompter.messages.clear();
+    ws.prompter.answers = {true, false};
+    EXPECT_EQ(records::addHours(ws.ctx, r).message, QString());
+    EXPECT_EQ(ws.prompter.texts(),
+              (QStringList{confirm, QStringLiteral("“老王”、“老李”不在考勤表中，作为新员工添加吗？")}));
+}
+
+// 李思 for 李四: ignoring the typo would pay the absent 李四 the day's hours.
+TEST_F(AddHoursTest, AnExclusionThatNamesNobodyOfTheSheetIsRefusedNamingIt)
+{
+    const struct
+    {
+        const char *what;
+        QString exclusion;
+        QString refusal; // empty: accepted
+    } cases[] = {
+        {"mistyped", QStringLiteral("王五 李思"), QStringLiteral("排除员工“李思”不在考勤表中，请检查姓名。")},
+        {"two mistyped, one twice", QStringLiteral("李思 王无 李思"),
+         QStringLiteral("排除员工“李思”、“王无”不在考勤表中，请检查姓名。")},
+        {"run together", QStringLiteral("王五李四"), QStringLiteral("排除员工“王五李四”不在考勤表中，请检查姓名。")},
+        {"full-width blank between", QStringLiteral("王五　李四"), QString()},
+        {"blanks around", QStringLiteral("  王五  李四 "), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = storedOn(thirdDay);
+        ws.prompter.messages.clear();
+        ws.prompter.answers = {true};
+        AddHoursRequest r = request(thirdDay);
+        r.exclusion = c.exclusion;
+        const records::HoursOutcome outcome = records::addHours(ws.ctx, r);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(outcome.succeeded);
+            const QStringList day = storedOn(thirdDay);
+            ASSERT_EQ(day.size(), 2);
+            EXPECT_TRUE(day[0].startsWith(QStringLiteral("张三|")));
+            EXPECT_TRUE(day[1].startsWith(QStringLiteral("赵六|")));
+            continue;
+        }
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(ws.prompter.texts(), QStringList{c.refusal}); // before the question
+        EXPECT_EQ(storedOn(thirdDay), before);
+    }
+    // The exclusion box plays no part in the other targets.
+    AddHoursRequest r = request(thirdDay, HoursTarget::NamedEmployee);
+    r.namedEmployee = QStringLiteral("张三");
+    r.exclusion = QStringLiteral("李思");
+    EXPECT_TRUE(add(r).succeeded);
+}
+
+// The day of a record is its numbers: a date text typed as 2012年09月03日 is the 3rd all the same.
+TEST_F(AddHoursTest, ARecordIsFoundByItsDayWhateverFormItsDateTextHas)
+{
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"一月\" (姓名, 日期, 正班工时, 年, 月, 日) "
+                                             "VALUES ('张三', '2012年09月03日', 4, 2012, 9, 3)")));
+    EXPECT_EQ(add(request(thirdDay)).message, succeeded);
+    EXPECT_EQ(
+        storedOn(thirdDay),
+        (QStringList{QStringLiteral("张三|12|1.5|20|0|10||2012|9|3"), QStringLiteral("王五|8|1.5|20|0|10||2012|9|3"),
+                     QStringLiteral("李四|8|1.5|20|0|10||2012|9|3"), QStringLiteral("赵六|8|1.5|20|0|10||2012|9|3")}));
+    // The grid shows the day's records, the one of the other form among them.
+    EXPECT_EQ(ws.shownNames().size(), 4);
 }
 
 TEST_F(AddHoursTest, StopsBeforeRunningAnything)
@@ -305,7 +391,6 @@ TEST_F(AddHoursTest, StopsBeforeRunningAnything)
     };
     const QString confirm = QStringLiteral("确定添加吗？");
     const Case cases[] = {
-        {"noEmployees", true, true, HoursTarget::AllEmployees, {QStringLiteral("请先添加员工考期信息，再添加工时。")}},
         {"answeredNo", false, false, HoursTarget::AllEmployees, {confirm}},
         {"nothingSelected",
          false,
@@ -317,13 +402,15 @@ TEST_F(AddHoursTest, StopsBeforeRunningAnything)
          true,
          HoursTarget::NamedEmployee,
          {confirm, QStringLiteral("请输入要添加工时的员工姓名")}},
+        // Last: it empties the sheet.
+        {"noEmployees", true, true, HoursTarget::AllEmployees, {QStringLiteral("请先添加员工考期信息，再添加工时。")}},
     };
     for (const Case &c : cases) {
         ws.prompter.messages.clear();
         ws.prompter.answers = {c.answer};
         AddHoursRequest r = request(thirdDay, c.target);
         if (c.emptyList)
-            r.listed.clear();
+            ASSERT_TRUE(ws.db.execute(QStringLiteral("DELETE FROM \"一月\"")));
         EXPECT_EQ(records::addHours(ws.ctx, r).message, QString()) << c.what;
         EXPECT_EQ(ws.prompter.texts(), c.shown) << c.what;
         EXPECT_TRUE(storedOn(thirdDay).isEmpty()) << c.what;
@@ -381,12 +468,69 @@ TEST_F(AddHoursTest, WindowRemembersTypedValuesAndAddsToTheNamedEmployee)
     EXPECT_EQ(box(u"编辑框_排除")->palette().color(QPalette::Base), pale);
 
     typeChinese(box(u"编辑框_指定员工"), QStringLiteral("钱七"));
-    ws.prompter.answers = {true};
+    ws.prompter.answers = {true, true};
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
 
     EXPECT_EQ(storedOn(QDate(2012, 9, 5)), QStringList{QStringLiteral("钱七|9|2.5|0|1|0||2012|9|5")});
-    EXPECT_EQ(ws.prompter.texts().last(), succeeded);
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{QStringLiteral("确定添加吗？"),
+                                                QStringLiteral("“钱七”不在考勤表中，作为新员工添加吗？"), succeeded}));
     EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("钱七")});
+}
+
+QStringList listedNames(const QTreeWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names.append(list->topLevelItem(i)->text(0));
+    return names;
+}
+
+// The window is modeless: workers are added and sheets opened while it stays open.
+TEST_F(AddHoursTest, WindowReadsTheNamesOfTheSheetAsItIsWhenItAdds)
+{
+    AddHoursWindow w(ws.ctx, nullptr);
+    w.show();
+    auto *list = w.findChild<QTreeWidget *>(QStringLiteral("超级列表框1"));
+    auto *add = w.findChild<QPushButton *>(QStringLiteral("按钮1"));
+    const QStringList four{QStringLiteral("王五"), QStringLiteral("张三"), QStringLiteral("李四"),
+                           QStringLiteral("赵六")};
+    ASSERT_EQ(listedNames(list), four);
+
+    // 添加员工考勤 in its own window; then 给所有员工添加 here.
+    ASSERT_TRUE(records::addEmployee(ws.ctx, QStringLiteral("钱七"), QStringLiteral("2012"), QStringLiteral("9"),
+                                     QStringLiteral("2"),
+                                     {QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("0"),
+                                      QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+    ws.prompter.answers = {true};
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(ws.prompter.texts().last(), succeeded);
+    EXPECT_EQ(storedOn(QDate(2012, 9, 5)).size(), 5);
+    EXPECT_TRUE(storedOn(QDate(2012, 9, 5)).last().startsWith(QStringLiteral("钱七|")));
+    EXPECT_EQ(listedNames(list), four + QStringList{QStringLiteral("钱七")});
+
+    // A name changed in the grid shows when the window is next activated.
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("UPDATE \"一月\" SET 姓名 = '钱八' WHERE 姓名 = '钱七'")));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(listedNames(list), four + QStringList{QStringLiteral("钱八")});
+
+    // 张三 selected, then 打开考勤表 of a sheet without him: nothing of the old list reaches it.
+    list->topLevelItem(1)->setSelected(true);
+    QTest::mouseClick(w.findChild<QRadioButton *>(QStringLiteral("单选框_选中")), Qt::LeftButton);
+    ASSERT_TRUE(ws.db.execute(sheet::createStatement(QStringLiteral("二月"))));
+    ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"二月\" (姓名, 日期, 正班工时, 年, 月, 日) "
+                                             "VALUES ('孙九', '2012年10月1日', 8, 2012, 10, 1)")));
+    ASSERT_TRUE(sheets::openSheet(ws.ctx, QStringLiteral("二月")));
+    ws.prompter.messages.clear();
+    ws.prompter.answers = {true};
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(ws.prompter.texts(),
+              (QStringList{QStringLiteral("确定添加吗？"), QStringLiteral("请在左员工列表框选择要加工时的员工")}));
+    EXPECT_EQ(listedNames(list), QStringList{QStringLiteral("孙九")});
+    Recordset *rows = ws.db.query(QStringLiteral("SELECT count(*) FROM \"二月\""));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->readText(1), QStringLiteral("1"));
+    ws.db.closeRecordset(rows);
 }
 
 } // namespace

@@ -103,20 +103,28 @@ TEST(GridEdit, EditsAreStoredOrUndoneSilently)
     }
 }
 
-TEST(GridEdit, DateEditKeepsTheDateNumbersInStep)
+// A record's day is its 年, 月 and 日: the text beside them must say the same day, in one form.
+TEST(GridEdit, DateEditStoresTheProgramsFormWithItsNumbers)
 {
     struct Case
     {
         QString typed;
-        QString year, month, day; // stored afterwards; the record had 2012, 9, 5
+        QString stored;           // 日期, as the grid shows it afterwards
+        QString year, month, day; // the record had 2012, 9, 5
     };
     const Case cases[] = {
-        {QStringLiteral("2013年1月15日"), QStringLiteral("2013"), QStringLiteral("1"), QStringLiteral("15")},
-        {QStringLiteral("9月15日"), QStringLiteral("2012"), QStringLiteral("9"), QStringLiteral("15")},
-        {QStringLiteral("15号"), QStringLiteral("2012"), QStringLiteral("9"), QStringLiteral("5")},
-        {QStringLiteral("2016年2月29日"), QStringLiteral("2016"), QStringLiteral("2"), QStringLiteral("29")},
-        {QStringLiteral("２０１３年0010月2日"), QStringLiteral("2012"), QStringLiteral("10"), QStringLiteral("2")},
-        {QStringLiteral("99999999999年1日"), QStringLiteral("2012"), QStringLiteral("9"), QStringLiteral("5")},
+        {QStringLiteral("2013年1月15日"), QStringLiteral("2013年1月15日"), QStringLiteral("2013"), QStringLiteral("1"),
+         QStringLiteral("15")},
+        {QStringLiteral("2026年03月05日"), QStringLiteral("2026年3月5日"), QStringLiteral("2026"), QStringLiteral("3"),
+         QStringLiteral("5")},
+        {QStringLiteral("2026-12-24"), QStringLiteral("2026年12月24日"), QStringLiteral("2026"), QStringLiteral("12"),
+         QStringLiteral("24")},
+        {QStringLiteral("9月15日"), QStringLiteral("2012年9月15日"), QStringLiteral("2012"), QStringLiteral("9"),
+         QStringLiteral("15")},
+        {QStringLiteral("15号"), QStringLiteral("2012年9月15日"), QStringLiteral("2012"), QStringLiteral("9"),
+         QStringLiteral("15")},
+        {QStringLiteral("２０１３年10月2日"), QStringLiteral("2013年10月2日"), QStringLiteral("2013"),
+         QStringLiteral("10"), QStringLiteral("2")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -125,21 +133,24 @@ TEST(GridEdit, DateEditKeepsTheDateNumbersInStep)
 
         typeInto(ws, 1, records::dateGridColumn, c.typed);
 
-        EXPECT_EQ(ws.grid.getCell(1, 2), c.typed);
-        EXPECT_EQ(stored(ws, 1, QStringLiteral("日期")), c.typed);
+        EXPECT_EQ(ws.grid.getCell(1, 2), c.stored);
+        EXPECT_EQ(stored(ws, 1, QStringLiteral("日期")), c.stored);
         EXPECT_EQ(stored(ws, 1, QStringLiteral("年")), c.year);
         EXPECT_EQ(stored(ws, 1, QStringLiteral("月")), c.month);
         EXPECT_EQ(stored(ws, 1, QStringLiteral("日")), c.day);
         EXPECT_EQ(stored(ws, 2, QStringLiteral("日")), QStringLiteral("5"));
+        EXPECT_TRUE(ws.prompter.messages.empty());
     }
 }
 
-// Hours on a date that no month has would fall out of every month's wages.
-TEST(GridEdit, ImpossibleDatesAreRefusedWithAWarningThatNamesThem)
+// A text that is no date would leave the record counted on a day other than the one it shows.
+TEST(GridEdit, TextsThatAreNoDateAreRefusedWithAWarningThatNamesThem)
 {
     for (const QString &typed :
-         {QStringLiteral("2013年13月40日"), QStringLiteral("2013年0月5日"), QStringLiteral("2013年2月29日"),
-          QStringLiteral("2012年4月31日"), QStringLiteral("9月32日"), QStringLiteral("2012年9月0日")}) {
+         {QStringLiteral("hello"), QString(), QStringLiteral("2013年13月40日"), QStringLiteral("2013年0月5日"),
+          QStringLiteral("2013年2月29日"), QStringLiteral("2012年4月31日"), QStringLiteral("9月32日"),
+          QStringLiteral("2012年9月0日"), QStringLiteral("2026-02-30"), QStringLiteral("99999999999年1日"),
+          QStringLiteral("31日")}) { // the record's September has 30 days
         SCOPED_TRACE(typed.toStdString());
         Workspace ws;
         showSheet(ws);
@@ -149,8 +160,10 @@ TEST(GridEdit, ImpossibleDatesAreRefusedWithAWarningThatNamesThem)
 
         EXPECT_EQ(ws.grid.getCell(1, records::dateGridColumn), oldText);
         EXPECT_EQ(stored(ws, 1, QStringLiteral("日期")), oldText);
-        EXPECT_EQ(stored(ws, 1, QStringLiteral("月")), QStringLiteral("9"));
-        EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("日期无效：") + typed});
+        EXPECT_EQ(stored(ws, 1, QStringLiteral("日")), QStringLiteral("5"));
+        EXPECT_EQ(ws.prompter.texts(),
+                  QStringList{QStringLiteral("日期无效：") + typed +
+                              QStringLiteral("\n日期可写作2026年3月5日、2026-3-5、3月5日或5日。")});
     }
 }
 

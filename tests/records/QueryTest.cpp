@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -111,6 +113,29 @@ TEST_F(QueryTest, FailingQueryShowsNoRecordsAndRefreshesChangeNothingAfterwards)
         recordview::refreshRecords(ws.ctx);
         EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("留下"));
     }
+}
+
+// The grid stays the sheet's view after a failed query: the caption names the sheet, and edits
+// still reach it once records are shown again.
+TEST_F(QueryTest, FailingQueryKeepsTheSheetView)
+{
+    recordview::showSheetTitle(ws.ctx, false);
+    for (const auto &[what, sheet, year] : {std::tuple{"year not a number", sheetName, QStringLiteral("abc")},
+                                            std::tuple{"sheet gone", QStringLiteral("二月"), QStringLiteral("2012")}}) {
+        SCOPED_TRACE(what);
+        ws.state.sheetName = sheet;
+        records::queryRecords(ws.ctx, records::recordCondition({}, year, {}, {}));
+        EXPECT_TRUE(shown().isEmpty());
+        EXPECT_FALSE(ws.state.dbClosed);
+        EXPECT_EQ(ws.shell.caption(), recordview::captionFor(sheetName));
+    }
+    // A free table (the wage table) stays one when the query fails, too.
+    ws.state.sheetName = sheetName;
+    ws.state.dbClosed = true;
+    records::queryRecords(ws.ctx, records::recordCondition({}, QStringLiteral("abc"), {}, {}));
+    EXPECT_TRUE(ws.state.dbClosed);
+    records::queryRecords(ws.ctx, records::recordCondition({}, QStringLiteral("2012"), {}, {}));
+    EXPECT_FALSE(ws.state.dbClosed);
 }
 
 TEST(QueryPlacement, OverTheBottomEdgeOfTheMainWindowCentred)

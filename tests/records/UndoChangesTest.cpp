@@ -84,7 +84,7 @@ void typeInto(Workspace &ws, int row, int column, const QString &text)
     records::finishCellEdit(ws.ctx);
 }
 
-records::AddHoursRequest hoursOn(Workspace &ws, const QDate &date)
+records::AddHoursRequest hoursOn(const QDate &date)
 {
     records::AddHoursRequest request;
     request.date = date;
@@ -93,7 +93,6 @@ records::AddHoursRequest hoursOn(Workspace &ws, const QDate &date)
     request.pieces = QStringLiteral("20");
     request.absent = QStringLiteral("0");
     request.late = QStringLiteral("10");
-    request.listed = records::employeeNames(ws.ctx);
     return request;
 }
 
@@ -117,7 +116,7 @@ const std::vector<CommandCase> commandCases{
     {"AddHoursUpdatesAndInserts", QStringLiteral("添加工时"),
      [](Workspace &ws) {
          ws.prompter.answers.push_back(true);
-         records::addHours(ws.ctx, hoursOn(ws, QDate(2026, 11, 2)));
+         records::addHours(ws.ctx, hoursOn(QDate(2026, 11, 2)));
      }},
     {"GridEditOfTheDate", QStringLiteral("修改单元格"),
      [](Workspace &ws) { typeInto(ws, 4, records::dateGridColumn, QStringLiteral("2026年11月5日")); }},

@@ -1,4 +1,5 @@
 #include <array>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -418,6 +419,41 @@ TEST(WageComputation, ABookThatCannotBeReadToItsEndGivesNoTable)
     EXPECT_FALSE(wages::computeIntoGrid(ws.ctx, {}, everyone, {}));
     EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("读取考勤数据失败")});
     EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("kept"));
+}
+
+// "所有" on a sheet that cannot be queried says what an empty one says, and nothing else happens.
+TEST(WageComputation, EveryoneOnASheetThatCannotBeQueriedHasNothingToCompute)
+{
+    const struct
+    {
+        const char *what;
+        RecordCondition period; // a month: computed in place; a year: on a connection of its own
+        std::function<void(Workspace &)> spoil;
+    } cases[] = {
+        {"sheet gone", wages::periodCondition(QStringLiteral("2026"), QStringLiteral("3"), {}),
+         [](Workspace &ws) { ws.state.sheetName = QStringLiteral("二月"); }},
+        {"no book open", wages::periodCondition(QStringLiteral("2026"), QStringLiteral("3"), {}),
+         [](Workspace &ws) { ws.db.closeDatabase(); }},
+        {"sheet gone, whole year", wages::periodCondition(QStringLiteral("2026"), {}, {}),
+         [](Workspace &ws) { ws.state.sheetName = QStringLiteral("二月"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace ws;
+        const QString file = ws.path(QStringLiteral("w.mdb"));
+        ASSERT_TRUE(makeWageDatabase(file, sheetName, QString(), {}));
+        ASSERT_TRUE(ws.db.openDatabase(file, QString()));
+        ws.state.sheetName = sheetName;
+        ws.grid.setCell(1, 1, QStringLiteral("kept"));
+        c.spoil(ws);
+
+        EXPECT_FALSE(wages::computeIntoGrid(ws.ctx, c.period, everyone, {}));
+        ASSERT_EQ(ws.prompter.messages.size(), 1u);
+        EXPECT_EQ(ws.prompter.messages[0].text, QStringLiteral("没有可计算的信息"));
+        EXPECT_EQ(ws.prompter.messages[0].icon, MessageIcon::None);
+        EXPECT_EQ(ws.grid.getCell(1, 1), QStringLiteral("kept"));
+        EXPECT_FALSE(ws.state.dbClosed);
+    }
 }
 
 // A year for everyone is worked out off the window's thread, on a connection of its own: the

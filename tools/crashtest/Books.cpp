@@ -105,8 +105,6 @@ records::AddHoursRequest hoursRequest(const QDate &day)
     request.pieces = QStringLiteral("0");
     request.absent = QStringLiteral("0");
     request.late = QStringLiteral("0");
-    for (int i = 0; i < employees; ++i)
-        request.listed << employeeName(i);
     return request;
 }
 
