@@ -54,7 +54,14 @@ int backUp(Invocation &run)
     if (!dbfiles::copyVerified(run.book, target, key, clock::now(), &reason))
         return fail(run.err,
                     QStringLiteral("no backup written to %1: %2").arg(QDir::toNativeSeparators(target), reason));
-    if (run.isSet(keepDaily.name) || run.isSet(keepMonthly.name)) {
+    if (!run.isSet(keepDaily.name) && !run.isSet(keepMonthly.name)) {
+        // What a backup killed before it could rename its copy left; pruning clears it too.
+        const QStringList failures = backups::removeCopyLeftovers(folder, run.book, bookId);
+        if (!failures.isEmpty())
+            return fail(run.err, QStringLiteral("the backup is written, but what an interrupted backup left was not "
+                                                "removed: %1")
+                                     .arg(failures.join(QStringLiteral("; "))));
+    } else {
         // One count given: the other is the program's default.
         const auto kept = [&run](const Option &option, const config::Key &key) {
             return static_cast<int>(numbers::textToInteger(
