@@ -127,24 +127,27 @@ TEST_F(AddHoursTest, FirstAddOfADayInsertsForAllButTheExcludedAndASecondAddsAgai
     AddHoursRequest r = request(thirdDay);
     r.exclusion = QStringLiteral("王五 李四");
 
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|8|1.5|20|0|10||2012|9|3"),
                                                QStringLiteral("赵六|8|1.5|20|0|10||2012|9|3")}));
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|16|3|40|0|20||2012|9|3"),
                                                QStringLiteral("赵六|16|3|40|0|20||2012|9|3")}));
 
     // The grid shows the day; the refresh query stays what it was.
     EXPECT_EQ(ws.shownNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("赵六")}));
     EXPECT_EQ(ws.state.lastQuery, (RecordQuery{sheetName, {}}));
-    EXPECT_EQ(ws.prompter.texts(),
-              (QStringList{QStringLiteral("确定添加吗？"), succeeded, QStringLiteral("确定添加吗？"), succeeded}));
+    // The question names the day, how many get the hours and who is left out; the answer, how
+    // many records got them.
+    const QString asked = QStringLiteral("确定添加吗？\n2012年9月3日，共 2 人，排除：王五、李四");
+    const QString added = QStringLiteral("添加成功，共 2 条记录");
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{asked, added, asked, added}));
 }
 
 TEST_F(AddHoursTest, OnADayWithRecordsEachEmployeeIsAddedToOrGetsARecordAndEmptyValuesCountAsZero)
 {
     // 张三 and 李四 have a record that day, 王五 and 赵六 (one added today, say) have none.
-    EXPECT_EQ(add(request(firstDay)).message, succeeded);
+    EXPECT_TRUE(add(request(firstDay)).message.startsWith(succeeded));
     EXPECT_EQ(
         storedOn(firstDay),
         (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1"),
@@ -156,7 +159,7 @@ TEST_F(AddHoursTest, WithAnExclusionTheExcludedKeepTheirRecordAsItWas)
     AddHoursRequest r = request(firstDay);
     r.exclusion = QStringLiteral("李四 赵六");
 
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(firstDay),
               (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1"),
                            QStringLiteral("王五|8|1.5|20|0|10||2012|9|1")}));
@@ -186,7 +189,7 @@ TEST_F(AddHoursTest, AValueThatIsNotANumberFailsEveryStatement)
     // Blanks around a number are no fault.
     AddHoursRequest r = request(thirdDay);
     r.regular = QStringLiteral(" 7.5 ");
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(thirdDay).first(), QStringLiteral("王五|7.5|1.5|20|0|10||2012|9|3"));
 }
 
@@ -270,12 +273,21 @@ TEST_F(AddHoursTest, ABatchThatCannotReachTheFileIsUndoneWholeAndSaysSo)
             OtherConnection other(ws.path(QStringLiteral("a.mdb")), c.lockingSql);
             const records::HoursOutcome outcome = add(request(firstDay));
             EXPECT_FALSE(outcome.succeeded) << c.what;
-            EXPECT_EQ(outcome.message, failed + QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。"))
+            // The real reason, not the name.
+            EXPECT_EQ(outcome.message, QStringLiteral("添加失败！考勤数据库正被其他程序使用，请稍后再试。\n"
+                                                      "本次添加的工时全部未保存。"))
                 << c.what;
             EXPECT_FALSE(ws.db.inTransaction()) << c.what;
         }
         EXPECT_EQ(storedOn(firstDay), before) << c.what;
     }
+    // A book opened read-only says so.
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("a.mdb")), QString(), Database::OpenMode::ReadOnly));
+    EXPECT_EQ(add(request(firstDay)).message,
+              QStringLiteral("添加失败！考勤数据库是只读的，不能修改。\n本次添加的工时全部未保存。"));
+    EXPECT_EQ(storedOn(firstDay), before);
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("a.mdb")), QString()));
+
     // Nothing was left open: the next batch is stored.
     EXPECT_TRUE(add(request(thirdDay)).succeeded);
     EXPECT_EQ(storedOn(thirdDay).size(), 4);
@@ -285,9 +297,9 @@ TEST_F(AddHoursTest, NamedEmployeeNeedNotBeListed)
 {
     AddHoursRequest r = request(firstDay, HoursTarget::NamedEmployee);
     r.namedEmployee = QStringLiteral("O'Brien");
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|8|1.5|20|0|10||2012|9|1"));
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|16|3|40|0|20||2012|9|1"));
 }
 
@@ -301,7 +313,8 @@ TEST_F(AddHoursTest, StopsBeforeRunningAnything)
         HoursTarget target;
         QStringList shown;
     };
-    const QString confirm = QStringLiteral("确定添加吗？");
+    const QString confirm = QStringLiteral("确定添加吗？\n2012年9月3日，共 4 人");
+    const QString nobody = QStringLiteral("确定添加吗？\n2012年9月3日，共 0 人");
     const Case cases[] = {
         {"noEmployees", true, true, HoursTarget::AllEmployees, {QStringLiteral("请先添加员工考期信息，再添加工时。")}},
         {"answeredNo", false, false, HoursTarget::AllEmployees, {confirm}},
@@ -309,12 +322,12 @@ TEST_F(AddHoursTest, StopsBeforeRunningAnything)
          false,
          true,
          HoursTarget::ListSelection,
-         {confirm, QStringLiteral("请在左员工列表框选择要加工时的员工")}},
+         {nobody, QStringLiteral("请在左员工列表框选择要加工时的员工")}},
         {"noNameTyped",
          false,
          true,
          HoursTarget::NamedEmployee,
-         {confirm, QStringLiteral("请输入要添加工时的员工姓名")}},
+         {nobody, QStringLiteral("请输入要添加工时的员工姓名")}},
     };
     for (const Case &c : cases) {
         ws.prompter.messages.clear();
@@ -383,7 +396,7 @@ TEST_F(AddHoursTest, WindowRemembersTypedValuesAndAddsToTheNamedEmployee)
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
 
     EXPECT_EQ(storedOn(QDate(2012, 9, 5)), QStringList{QStringLiteral("钱七|9|2.5|0|1|0||2012|9|5")});
-    EXPECT_EQ(ws.prompter.texts().last(), succeeded);
+    EXPECT_TRUE(ws.prompter.texts().last().startsWith(succeeded));
     EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("钱七")});
 }
 
@@ -414,3 +427,25 @@ TEST_F(AddHoursTest, WindowShowsTheChosenDatesDayType)
     date->setDate(QDate(2026, 10, 1));
     EXPECT_EQ(type->toolTip(), QStringLiteral("国庆节"));
 }
+
+namespace {
+
+// A book whose pages cannot be read has no list of names to add to: that is what is said, not
+// that the sheet has no employees yet.
+TEST(AddHoursOnADamagedBook, SaysTheNamesCannotBeRead)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("a.mdb"), sheetName, QString()));
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("a.mdb")), QString()));
+    ws.state.sheetName = sheetName;
+    AddHoursRequest r;
+    r.date = QDate(2026, 3, 5);
+    r.listed = records::employeeNames(ws.ctx); // what the window lists: nothing
+    ASSERT_TRUE(r.listed.isEmpty());
+    EXPECT_EQ(records::addHours(ws.ctx, r).message, QString());
+    EXPECT_EQ(
+        ws.prompter.texts(),
+        QStringList{QStringLiteral("无法读取考勤表中的员工：考勤数据库已损坏，请用“还原备份”换回一份完好的备份。")});
+}
+
+} // namespace
