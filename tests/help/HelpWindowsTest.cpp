@@ -49,7 +49,8 @@ TEST(Instructions, WindowShowsTextIndentedInItsOwnColours)
 
     // The fixed text first, as it is; then what was added since, in the same form: 撤销, 结账, the
     // backups, 考勤月报, 导出 and the command line, each a paragraph of its own.
-    EXPECT_TRUE(box->toPlainText().startsWith(help::instructionsText().replace(QStringLiteral("\r\n"), u"\n")));
+    EXPECT_TRUE(
+        box->toPlainText().startsWith(help::instructionsText().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     const QStringList lines = box->toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 26);
     EXPECT_EQ(lines[0], QString());
