@@ -189,7 +189,9 @@ StartupOutcome MainWindow::start()
     StartupHooks hooks;
     hooks.applySkin = skins::applySkin;
     hooks.applyAppearance = [this] { workbench::applyAppearance(m_ctx.ini(), *m_gridModel); };
-    hooks.startUpdateCheck = [this] { startUpdateCheck(m_ctx.ini(), m_ctx.state.runDir, this); };
+    hooks.startUpdateCheck = [this] {
+        startUpdateCheck(m_ctx.ini(), m_ctx.state.runDir, this, [this] { return closeForUpdate(); });
+    };
     const StartupOutcome outcome = runStartup(m_ctx, m_runDir, hooks);
     // Start-up made the day's backups; from now on a new day while the window runs has its own.
     m_backupDay = clock::today();
@@ -696,6 +698,20 @@ void MainWindow::rememberPlace()
                                         .arg(place.width())
                                         .arg(place.height())
                                         .arg(isMaximized() ? 1 : 0)));
+}
+
+bool MainWindow::closeForUpdate()
+{
+    if (isWorkRunning())
+        return false;
+    // Into the book, or into the free table that the question below is about.
+    m_gridView->commitOpenEdit();
+    if (m_state.dbClosed && m_gridModel->changedSinceMarked() &&
+        !m_ctx.prompter.ask(QStringLiteral("表格已修改，还没有保存。现在关闭程序完成更新吗？修改将丢失。\n"
+                                           "选“否”则暂不更新，可以先保存表格，下次启动时再更新。"),
+                            MessageIcon::Question, {}, DefaultAnswer::No))
+        return false;
+    return close();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

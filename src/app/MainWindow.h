@@ -79,6 +79,9 @@ public:
     QLabel *changedBarText() const { return m_changedText; }
     // The bar's 刷新: the records again, or the replaced book opened again.
     void refreshChanged();
+    // An update's restart: closes the window as the user would, after storing a value still being
+    // typed; a free table with changes that were not saved asks first. False when it stays open.
+    bool closeForUpdate();
 
     // MainShell
     void setCaption(const QString &caption) override;

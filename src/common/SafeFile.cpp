@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -202,6 +203,23 @@ bool replaceWith(const QString &source, const QString &target, QString *reason)
     }
     syncFolderOf(target);
     return true;
+}
+
+QString writeFailureText(const QString &path)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("文件夹不存在");
+    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+        return QStringLiteral("没有写入权限");
+    // A little room is needed for any file; less than that is a full disk.
+    const QStorageInfo disk(folder.absoluteFilePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < qint64{1024} * 1024)
+        return QStringLiteral("磁盘已满");
+    if (target.isDir())
+        return QStringLiteral("已有同名的文件夹");
+    return QStringLiteral("文件正被其他程序使用或无法写入");
 }
 
 int removeLeftovers(const QString &folder, qint64 unchangedSeconds)

@@ -49,6 +49,11 @@ void syncFolderOf(const QString &path);
 // Returns how many were removed.
 int removeLeftovers(const QString &folder, qint64 unchangedSeconds);
 
+// Why a file could not be written at path, in the words the user is shown, as far as the folder
+// and the disk tell: "文件夹不存在", "没有写入权限", "磁盘已满", "文件正被其他程序使用或无法写入".
+// The system's own words go to the log.
+QString writeFailureText(const QString &path);
+
 // True when both paths name the same existing file (after links and relative parts).
 bool sameFile(const QString &a, const QString &b);
 

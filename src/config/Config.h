@@ -36,8 +36,9 @@ inline constexpr Key lateDeduction{sectionGeneral, u"chidaoKC", u"0"};
 inline constexpr Key absenceDeduction{sectionGeneral, u"kuanggongKC", u"0"};
 // "金额取整" of the wage table and the payslips: 不取整, 分, 角 or 元.
 inline constexpr Key moneyRounding{sectionGeneral, u"quzheng", u"不取整"};
-// The password tried when a database is reopened without one being asked for (after a
-// failed switch or a restore). A setting, so that no password is written into the program.
+// The earlier program's built-in password, which its books and backups may still have: 还原 tries
+// it last on a copy that opens with none of the book's own passwords, and nothing else uses it.
+// Its default is compiled in for those old copies; kqbpz.ini may name another.
 inline constexpr Key defaultPassword{sectionGeneral, u"morenmima", u"Hx83mQe5Vt2k"};
 // Another update server than the one the program was built with: scheme and host.
 inline constexpr Key updateServer{sectionGeneral, u"gengxindizhi", u""};

@@ -237,6 +237,71 @@ bool ChangeRecorder::noteInserted(qint64 id)
                         {m_id, id});
 }
 
+std::optional<QStringList> changeDetails(Database &db, qint64 change)
+{
+    // Each record's image before the change (none when it inserted the record) and after it
+    // (none when it deleted it, or when nothing was kept of it).
+    const QString sql =
+        QStringLiteral("SELECT r.row_id, r.inserted, a.row_id IS NOT NULL, COALESCE(a.present, 0), %1, %2 FROM %3 AS r "
+                       "LEFT JOIN %4 AS a ON a.change_id = r.change_id AND a.row_id = r.row_id WHERE r.change_id = ? "
+                       "ORDER BY r.row_id")
+            .arg(recordColumns(QStringLiteral("r.")), recordColumns(QStringLiteral("a.")), table(rowsTable),
+                 table(afterTable));
+    Recordset *rows = db.query(sql, {change});
+    if (!rows)
+        return std::nullopt;
+    const int columnCount = static_cast<int>(sheet::columns.size()) - 1;
+    const auto valueText = [](const FieldValue &value) {
+        return value.type == FieldValue::Type::Null ? QStringLiteral("空") : value.toText();
+    };
+    QStringList lines;
+    for (; !rows->isEof(); rows->moveNext()) {
+        const QString number = QStringLiteral("编号 ") + rows->readText(1);
+        const bool inserted = rows->readField(2).integer != 0;
+        const bool afterKept = rows->readField(3).integer != 0;
+        const bool present = rows->readField(4).integer != 0;
+        QStringList before;
+        QStringList after;
+        for (int i = 0; i < columnCount; ++i) {
+            before.append(valueText(rows->readField(5 + i)));
+            after.append(valueText(rows->readField(5 + columnCount + i)));
+        }
+        // 姓名, 日期, then the numbers that have a value.
+        const auto whole = [columnCount](const QStringList &values) {
+            QStringList parts{values[0], values[1]};
+            for (int i = 2; i < columnCount; ++i) {
+                const QString name = QString::fromUtf16(sheet::columns[i + 1].name);
+                if (values[i] != QStringLiteral("空") && name != QStringLiteral("年") && name != QStringLiteral("月") &&
+                    name != QStringLiteral("日"))
+                    parts.append(name + QLatin1Char(' ') + values[i]);
+            }
+            return parts.join(QLatin1Char(' '));
+        };
+        if (inserted) {
+            lines.append(number + QStringLiteral(" 新增：") + (afterKept && present ? whole(after) : QString()));
+        } else if (!afterKept) {
+            lines.append(number + QLatin1Char(' ') + whole(before));
+        } else if (!present) {
+            lines.append(number + QStringLiteral(" 删除：") + whole(before));
+        } else {
+            QStringList changes;
+            for (int i = 0; i < columnCount; ++i) {
+                if (before[i] != after[i])
+                    changes.append(QStringLiteral("%1 %2 → %3")
+                                       .arg(QString::fromUtf16(sheet::columns[i + 1].name), before[i], after[i]));
+            }
+            if (!changes.isEmpty())
+                lines.append(number + QLatin1Char(' ') + before[0] + QLatin1Char(' ') + before[1] +
+                             QStringLiteral("：") + changes.join(QStringLiteral("，")));
+        }
+    }
+    const bool read = !rows->failed();
+    db.closeRecordset(rows);
+    if (!read)
+        return std::nullopt;
+    return lines;
+}
+
 Result ChangeRecorder::commit()
 {
     Result result;

@@ -113,6 +113,13 @@ struct Change
 // cannot be read.
 std::optional<std::vector<Change>> listChanges(Database &db);
 
+// What a change did to each record, one line each in the order of the records' numbers:
+// "编号 12 新增：张三 2026年5月6日 正班工时 8", "编号 12 删除：张三 2026年5月6日 …",
+// "编号 12 张三 2026年5月6日：正班工时 8 → 16，加班工时 空 → 1.5". A record it left as it was is
+// not listed; a change an earlier version recorded without the records as they were after it
+// says only which records it concerned. nullopt when the history cannot be read.
+std::optional<QStringList> changeDetails(Database &db, qint64 change);
+
 // Takes back the named changes, which must be the newest ones, newest first (as listChanges gave
 // them and the user was asked about), in one transaction: every row each of them changed or
 // deleted is put back as it was, and every row it inserted is deleted. Checked inside that

@@ -698,7 +698,7 @@ bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_s
 {
     *statement = nullptr;
     if (!m_db) {
-        fail(QStringLiteral("no database is open"), sql);
+        fail(QStringLiteral("no database is open"), sql, noBookOpen);
         return false;
     }
     const QByteArray text = sql.toUtf8();
@@ -710,18 +710,18 @@ bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_s
         return false;
     }
     if (!prepared) {
-        fail(QStringLiteral("no statement"), sql);
+        fail(QStringLiteral("no statement"), sql, notTheEngines);
         return false;
     }
     if (!onlyBlankFollows(m_db, tail, end)) {
         sqlite3_finalize(prepared);
-        fail(QStringLiteral("more than one statement"), sql);
+        fail(QStringLiteral("more than one statement"), sql, notTheEngines);
         return false;
     }
     QString bindError;
     if (!bindValues(prepared, values, bindError)) {
         sqlite3_finalize(prepared);
-        fail(bindError, sql);
+        fail(bindError, sql, notTheEngines);
         return false;
     }
     *statement = prepared;
@@ -731,7 +731,7 @@ bool Database::prepare(const QString &sql, const QVariantList &values, sqlite3_s
 Recordset *Database::query(const QString &sql, const QVariantList &values)
 {
     if (static_cast<int>(m_recordsets.size()) >= maxOpenRecordsets) {
-        fail(QStringLiteral("too many open recordsets"), sql);
+        fail(QStringLiteral("too many open recordsets"), sql, notTheEngines);
         return nullptr;
     }
     if (!mayRun(sql))
@@ -769,20 +769,21 @@ bool Database::bookReplaced() const
 bool Database::mayRun(const QString &sql)
 {
     if (!m_db) {
-        fail(QStringLiteral("no database is open"), sql);
+        fail(QStringLiteral("no database is open"), sql, noBookOpen);
         return false;
     }
     // Inside a transaction the book cannot be swapped: that takes its exclusive lock.
     if (!sqlite3_get_autocommit(m_db))
         return true;
     if (m_batchOpen) {
-        fail(QStringLiteral("the batch's transaction has ended; the statement would run on its own"), sql);
+        fail(QStringLiteral("the batch's transaction has ended; the statement would run on its own"), sql,
+             notTheEngines);
         return false;
     }
     if (bookReplaced()) {
         fail(QStringLiteral("the book was replaced by another program (a restore or a password change) or removed; "
                             "open it again"),
-             sql);
+             sql, bookReplacedCode);
         return false;
     }
     return true;
@@ -801,7 +802,7 @@ bool Database::execute(const QString &sql, const QVariantList &values)
         QString bindError = QStringLiteral("no database is open");
         if (!m_db || !bindValues(statement, values, bindError)) {
             sqlite3_finalize(statement);
-            fail(bindError, sql);
+            fail(bindError, sql, notTheEngines);
             return false;
         }
     } else if (!prepare(sql, values, &statement)) {
@@ -838,10 +839,40 @@ qint64 Database::totalChanges() const
     return m_db ? sqlite3_total_changes64(m_db) : 0;
 }
 
-void Database::fail(const QString &message, const QString &sql)
+void Database::fail(const QString &message, const QString &sql, int reason)
 {
     m_lastError = message;
+    m_lastReason = reason == reasonFromEngine ? (m_db ? sqlite3_extended_errcode(m_db) & 0xff : noBookOpen) : reason;
+    ++m_failureCount;
     qCWarning(lcDb).noquote() << message << "-" << statementForLog(sql);
+}
+
+QString Database::lastFailureReason() const
+{
+    switch (m_lastReason) {
+    case noBookOpen:
+        return QStringLiteral("没有打开考勤数据库");
+    case bookReplacedCode:
+        return QStringLiteral("考勤数据库已被其他程序替换或移走，请重新打开");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return openFailureMessage(OpenFailure::Busy, m_path);
+    case SQLITE_READONLY:
+        return QStringLiteral("考勤数据库是只读的，不能修改");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("考勤数据库已损坏，请用“还原备份”换回一份完好的备份");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满");
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return QStringLiteral("读写考勤数据库文件时出错");
+    default:
+        // A refused value (a constraint, too long a text) is the command's to explain.
+        break;
+    }
+    return {};
 }
 
 const Dialect &Database::dialect() const

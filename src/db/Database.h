@@ -164,6 +164,13 @@ public:
     [[nodiscard]] bool execute(const QString &sql, const QVariantList &values = {});
     // The engine's message for the last failure, for tests and diagnostics; never shown.
     const QString &lastError() const { return m_lastError; }
+    // Why the last statement failed, in the words the user is shown, when the book or the disk is
+    // the reason: "考勤数据库正被其他程序使用，请稍后再试", "考勤数据库是只读的，不能修改",
+    // "考勤数据库已损坏…", "磁盘已满" …; "" otherwise (a refused value is the command's to explain).
+    QString lastFailureReason() const;
+    // Counts the failures of this object: a command compares it before and after to tell whether
+    // the reason is its own.
+    quint64 failureCount() const { return m_failureCount; }
     qint64 lastInsertId() const;
     int changes() const;
     // Rows this connection has inserted, changed or deleted since it was opened (also those of
@@ -205,12 +212,16 @@ public:
 private:
     friend class Recordset;
     bool prepare(const QString &sql, const QVariantList &values, sqlite3_stmt **statement);
-    // Keeps the engine's message for lastError and logs it with the statement (never a value).
-    void fail(const QString &message, const QString &sql);
+    // Keeps the engine's message for lastError and logs it with the statement (never a value);
+    // the reason is the engine's last result unless one of the codes below is given.
+    static constexpr int reasonFromEngine = 0, noBookOpen = -1, bookReplacedCode = -2, notTheEngines = -3;
+    void fail(const QString &message, const QString &sql, int reason = reasonFromEngine);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
+    int m_lastReason = notTheEngines;
+    quint64 m_failureCount = 0;
     CipherFormat m_format = CipherFormat::Current;
     Secret m_connectionKey;
     bool m_noDatabase = false;

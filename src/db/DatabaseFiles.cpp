@@ -515,16 +515,39 @@ bool replaceBook(const QString &book, const Secret &key, const QString &newFile,
     return true;
 }
 
-bool copyVerified(const QString &book, const QString &target, const Secret &key, const QDateTime &stamp, QString *error)
+QString copyFailureText(CopyFailure failure)
 {
-    const auto fail = [error, &target](const QString &reason) {
+    switch (failure) {
+    case CopyFailure::BookUnreadable:
+        return QStringLiteral("无法读取考勤数据库（找不到、正被其他程序使用或密码不对）");
+    case CopyFailure::Damaged:
+        return QStringLiteral("考勤数据库已损坏（完整性检查未通过）");
+    case CopyFailure::NotWritten:
+        return QStringLiteral("副本无法写入（磁盘已满、没有写入权限或文件夹不可用）");
+    case CopyFailure::None:
+        break;
+    }
+    return {};
+}
+
+bool copyVerified(const QString &book, const QString &target, const Secret &key, const QDateTime &stamp, QString *error,
+                  CopyFailure *failure)
+{
+    CopyFailure why = CopyFailure::NotWritten;
+    if (failure)
+        *failure = CopyFailure::None;
+    const auto fail = [error, failure, &why, &target](const QString &reason) {
         if (error)
             *error = reason;
+        if (failure)
+            *failure = why;
         qCWarning(lcDb).noquote() << "no backup in" << QDir::toNativeSeparators(target) << "-" << reason;
         return false;
     };
+    why = CopyFailure::BookUnreadable;
     if (!QFileInfo(book).isFile())
         return fail(QStringLiteral("the book %1 is not there").arg(QDir::toNativeSeparators(book)));
+    why = CopyFailure::NotWritten;
     TemporaryBeside temporary(target);
     if (!temporary.isValid())
         return fail(temporary.error());
@@ -534,12 +557,14 @@ bool copyVerified(const QString &book, const QString &target, const Secret &key,
         // are copied as they are, so the copy keeps the book's key.
         KeyedOpen found;
         Connection reader(openKeyedConnection(book, key.utf8(), SQLITE_OPEN_READONLY, &found));
+        why = CopyFailure::BookUnreadable;
         if (!reader.db)
             return fail(found.error);
         sqlite3_busy_timeout(reader.db, 5000);
         if (!run(reader.db, QStringLiteral("BEGIN")) ||
             !run(reader.db, QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return fail(QString::fromUtf8(sqlite3_errmsg(reader.db)));
+        why = CopyFailure::NotWritten;
         QString reason;
         // Closing the copy's descriptor of the book drops this process's locks on it (POSIX): the
         // copy is complete by then, and the read transaction ends right after.
@@ -557,12 +582,14 @@ bool copyVerified(const QString &book, const QString &target, const Secret &key,
         const QString outcome = verdict && !verdict->isEof() ? verdict->readField(1).text : check.lastError();
         check.closeRecordset(verdict);
         if (outcome != QStringLiteral("ok")) {
+            why = CopyFailure::Damaged;
             // The engine names every bad page; the first few say enough.
             const QStringList lines = outcome.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             return fail(QStringLiteral("quick_check: ") + lines.mid(0, 3).join(QStringLiteral("; ")) +
                         (lines.size() > 3 ? QStringLiteral(" …") : QString()));
         }
     }
+    why = CopyFailure::NotWritten;
     {
         QFile written(temporary.path());
         if (!written.open(QIODevice::ReadOnly))

@@ -61,6 +61,16 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
                                bool *busy = nullptr, QString *error = nullptr,
                                int busyTimeoutMs = defaultBusyTimeoutMs);
 
+// Why a checked copy failed, for the words the user is shown (the log has the engine's).
+enum class CopyFailure {
+    None,
+    BookUnreadable, // missing, busy, or the key does not open it
+    Damaged,        // the copy, a byte for byte one of the book, fails its check: the book is damaged
+    NotWritten,     // the copy could not be written or put in place (disk full, no permission)
+};
+// "考勤数据库已损坏（完整性检查未通过）" and the like.
+QString copyFailureText(CopyFailure failure);
+
 // A backup of a book: its bytes as they are (so it keeps the book's key), read while no writer
 // can commit, written beside the target under a temporary name, checked (it opens with the key,
 // PRAGMA quick_check is ok, and a keyed book's copy is no plaintext), dated `stamp`, and renamed
@@ -68,7 +78,7 @@ bool setDatabasePassword(const QString &path, const QString &oldPassword, const 
 // an open connection to the book. False, with the target as it was and the engine's or the
 // system's words in *error, on any failure.
 bool copyVerified(const QString &book, const QString &target, const Secret &key, const QDateTime &stamp,
-                  QString *error = nullptr);
+                  QString *error = nullptr, CopyFailure *failure = nullptr);
 
 } // namespace dbfiles
 } // namespace quorvel

@@ -11,15 +11,20 @@ namespace quorvel {
 
 QStringList employeeNames(Database &db, const QString &sheet)
 {
+    return readEmployeeNames(db, sheet).value_or(QStringList());
+}
+
+std::optional<QStringList> readEmployeeNames(Database &db, const QString &sheet)
+{
     QStringList names;
     if (!sheet::isValidName(sheet))
-        return names;
+        return std::nullopt;
     // Ordered by the first record of each name; without an order the engine could read the
     // names from the index on 姓名, sorted.
     Recordset *rows = db.query(QStringLiteral("SELECT \"姓名\" FROM ") + quoteIdentifier(sheet) +
                                QStringLiteral(" GROUP BY \"姓名\" ORDER BY MIN(\"ID\")"));
     if (!rows)
-        return names;
+        return std::nullopt;
     QSet<QString> seen; // an empty name and a missing one show alike: list them once
     for (; !rows->isEof(); rows->moveNext()) {
         const QString name = rows->readText(1);
@@ -28,7 +33,10 @@ QStringList employeeNames(Database &db, const QString &sheet)
             names.append(name);
         }
     }
+    const bool read = !rows->failed();
     db.closeRecordset(rows);
+    if (!read)
+        return std::nullopt;
     return names;
 }
 

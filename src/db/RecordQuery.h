@@ -47,6 +47,8 @@ std::optional<BoundSql> whereClause(const RecordCondition &condition);
 // The sheet's employees: each distinct name once, in the order of its first record. Empty when
 // the sheet cannot be read.
 QStringList employeeNames(Database &db, const QString &sheet);
+// The same, nullopt when the names could not be read (no such sheet, a damaged book).
+std::optional<QStringList> readEmployeeNames(Database &db, const QString &sheet);
 
 // SELECT * FROM the sheet, with the condition, in record order. Empty when the condition is
 // unusable or the sheet name is not a valid name.

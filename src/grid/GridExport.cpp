@@ -129,8 +129,10 @@ bool saveCsv(const GridModel &grid, const QString &path, QString *error)
     QString reason;
     if (safefile::writeAtomically(path, csvBytes(grid), &reason))
         return true;
+    // The system's words go to the log; the user is told in Chinese.
+    qCWarning(lcGrid).noquote() << "cannot export the table to" << QDir::toNativeSeparators(path) << "-" << reason;
     if (error)
-        *error = reason;
+        *error = safefile::writeFailureText(path);
     return false;
 }
 
@@ -182,6 +184,27 @@ private:
 QString xlsxError(lxw_error error)
 {
     return QString::fromUtf8(lxw_strerror(error));
+}
+
+// What the user is told of the library's error: the table's content, or else the file.
+QString xlsxErrorText(lxw_error error, const QString &path)
+{
+    switch (error) {
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("有单元格的文字过长（xlsx 文件每格最多 32767 个字）");
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return safefile::writeFailureText(path);
+    default:
+        break;
+    }
+    return QStringLiteral("表格内容无法写成 xlsx 文件");
 }
 
 // Writes one cell: a number with the format that shows its decimals, or a text.
@@ -258,24 +281,30 @@ lxw_error fillWorkbook(lxw_workbook *workbook, const GridModel &grid, int rows, 
 
 bool saveXlsx(const GridModel &grid, const QString &path, QString *error)
 {
-    const auto fail = [&](const QString &reason) {
+    // The log gets the library's or the system's words, the user the Chinese ones.
+    const auto fail = [&](const QString &reason, const QString &shown) {
         qCWarning(lcGrid).noquote() << "cannot export the table to" << QDir::toNativeSeparators(path) << "-" << reason;
         if (error)
-            *error = reason;
+            *error = shown;
         return false;
     };
     const int rows = exportedRowCount(grid);
     const QStringList &footer = grid.footer();
     const int sheetRowsNeeded = rows + (footer.isEmpty() ? 0 : 1);
-    if (sheetRowsNeeded > LXW_ROW_MAX)
-        return fail(QStringLiteral("表格有 %1 行，xlsx 文件最多 %2 行").arg(sheetRowsNeeded).arg(LXW_ROW_MAX));
-    if (grid.columnCount() > LXW_COL_MAX)
-        return fail(QStringLiteral("表格有 %1 列，xlsx 文件最多 %2 列").arg(grid.columnCount()).arg(LXW_COL_MAX));
+    if (sheetRowsNeeded > LXW_ROW_MAX) {
+        const QString text = QStringLiteral("表格有 %1 行，xlsx 文件最多 %2 行").arg(sheetRowsNeeded).arg(LXW_ROW_MAX);
+        return fail(text, text);
+    }
+    if (grid.columnCount() > LXW_COL_MAX) {
+        const QString text =
+            QStringLiteral("表格有 %1 列，xlsx 文件最多 %2 列").arg(grid.columnCount()).arg(LXW_COL_MAX);
+        return fail(text, text);
+    }
 
     QString reason;
     const std::optional<QString> temporary = safefile::reserveBeside(path, &reason);
     if (!temporary)
-        return fail(reason);
+        return fail(reason, safefile::writeFailureText(path));
     const QByteArray temporaryName = QFile::encodeName(*temporary);
     lxw_workbook_options options{};
     // Texts go into the shared string table, where a spreadsheet expects them.
@@ -288,11 +317,11 @@ bool saveXlsx(const GridModel &grid, const QString &path, QString *error)
         filled = closed;
     if (filled != LXW_NO_ERROR) {
         QFile::remove(*temporary);
-        return fail(xlsxError(filled));
+        return fail(xlsxError(filled), xlsxErrorText(filled, path));
     }
     if (!safefile::replaceWith(*temporary, path, &reason)) {
         QFile::remove(*temporary);
-        return fail(reason);
+        return fail(reason, safefile::writeFailureText(path));
     }
     return true;
 }

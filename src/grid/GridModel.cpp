@@ -181,7 +181,14 @@ void clipMerges(std::vector<CellRange> &merges, int rowCount, int columnCount)
 
 } // namespace
 
-GridModel::GridModel(QObject *parent) : QObject(parent), m_rows(1), m_columnWidths(1, defaultColumnWidth) {}
+GridModel::GridModel(QObject *parent) : QObject(parent), m_rows(1), m_columnWidths(1, defaultColumnWidth)
+{
+    // Every change of texts and counts is announced to the views by one of these (sizes and
+    // colours, which the window also sets by itself, are not counted).
+    const auto count = [this] { ++m_changes; };
+    connect(this, &GridModel::cellsChanged, this, count);
+    connect(this, &GridModel::wasReset, this, count);
+}
 
 bool GridModel::isInside(int row, int column) const
 {

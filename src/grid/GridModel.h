@@ -196,6 +196,11 @@ public:
     // Selects that one cell; the focus does not move.
     void selectCell(int row, int column);
 
+    // Whether the table's texts or counts changed since markUnchanged: a free table that was
+    // typed into but not saved.
+    bool changedSinceMarked() const { return m_changes != m_markedChanges; }
+    void markUnchanged() { m_markedChanges = m_changes; }
+
     // The grid's events, raised by the view (or by tests standing in for the user).
     void raiseEditStarted() { Q_EMIT editStarted(); }
     void raiseEditFinished() { Q_EMIT editFinished(); }
@@ -241,6 +246,8 @@ private:
     int m_focusColumn = -1;
     CellRange m_selection;
     QStringList m_footer;
+    quint64 m_changes = 0;
+    quint64 m_markedChanges = 0;
 };
 
 // The footer as one line of text: its first cell, then the other cells that are not empty, a number

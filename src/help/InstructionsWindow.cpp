@@ -14,12 +14,13 @@ InstructionsWindow::InstructionsWindow(QWidget *parent) : QDialog(parent), m_tex
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_text->setObjectName(QStringLiteral("编辑框1"));
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The first screen holds the original instructions; what was added since follows below them.
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The box keeps its own colours under every skin.
     m_text->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { color: rgb(0, 96, 192); background-color: rgb(246, 246, 246); border: none; }"));
-    m_text->setPlainText(help::instructionsText());
+    m_text->setPlainText(help::instructionsText() + help::addedSinceText());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

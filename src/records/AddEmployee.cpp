@@ -11,6 +11,7 @@
 #include "context/Prompter.h"
 #include "db/ChangeHistory.h"
 #include "db/Database.h"
+#include "db/SheetSchema.h"
 #include "db/Transaction.h"
 #include "grid/GridModel.h"
 
@@ -92,6 +93,12 @@ std::optional<QString> typedValueProblem(const QString &field, const QString &ty
 
 bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QString &command)
 {
+    // The sheet holds no longer name; said before anything is tried.
+    const int nameWidth = sheet::columns[1].width;
+    if (input.name.toUcs4().size() > nameWidth) {
+        ctx.prompter.inform(QStringLiteral("添加失败：姓名最多 %1 个字").arg(nameWidth), MessageIcon::Warning);
+        return false;
+    }
     // A value that is no number, or none the engine can keep, is named before anything is tried.
     if (const auto problem = valuesProblem(input.values)) {
         ctx.prompter.inform(addFailed() + QStringLiteral("！") + *problem, MessageIcon::Warning);
@@ -110,6 +117,7 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QSt
     const QString day = input.day.isEmpty() ? QString::number(today.day()) : input.day;
 
     const auto values = insertValues(input, year, month, day);
+    const quint64 failuresBefore = ctx.db.failureCount();
     // The insert and its entry in the change history reach the book together or not at all.
     Transaction transaction(ctx.db);
     history::ChangeRecorder recorder(ctx.db, transaction, ctx.state.sheetName, command);
@@ -130,7 +138,11 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QSt
         return false;
     }
     if (result.outcome != history::Outcome::Done) {
-        ctx.prompter.inform(addFailed(), MessageIcon::Warning);
+        // The book's reason where it gave one the user can act on (busy, read-only, damaged).
+        const QString reason =
+            values && ctx.db.failureCount() != failuresBefore ? ctx.db.lastFailureReason() : QString();
+        ctx.prompter.inform(reason.isEmpty() ? addFailed() : addFailed() + QStringLiteral("：") + reason,
+                            MessageIcon::Warning);
         return false;
     }
 

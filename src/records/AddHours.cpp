@@ -243,6 +243,40 @@ private:
     const QString m_insertSql = insertText();
 };
 
+// The names the hours go to.
+QStringList targetNames(const AddHoursRequest &request, const QStringList &sheetNames)
+{
+    QStringList names;
+    switch (request.target) {
+    case HoursTarget::AllEmployees:
+        // Each employee on their own: a worker added today gets the day's record like the others.
+        for (const QString &name : sheetNames) {
+            if (!isExcluded(request.exclusion, name))
+                names.append(name);
+        }
+        break;
+    case HoursTarget::ListSelection:
+        names = request.selected;
+        break;
+    case HoursTarget::NamedEmployee:
+        if (!request.namedEmployee.isEmpty())
+            names.append(request.namedEmployee);
+        break;
+    }
+    return names;
+}
+
+// The question's second line: "2026年3月5日，共 5 人，排除：李四、王五".
+QString addQuestionDetail(const AddHoursRequest &request, const QStringList &names)
+{
+    QString detail = dateText(request.date.year(), request.date.month(), request.date.day()) +
+                     QStringLiteral("，共 %1 人").arg(names.size());
+    const QStringList excluded = request.exclusion.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (request.target == HoursTarget::AllEmployees && !excluded.isEmpty())
+        detail += QStringLiteral("，排除：") + excluded.join(QStringLiteral("、"));
+    return detail;
+}
+
 } // namespace
 
 QStringList employeeNames(AppContext &ctx)
@@ -322,7 +356,15 @@ QString newNamesQuestion(const QStringList &names)
 HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
 {
     // The names as the book has them now: the window's list may be older than the last change.
-    const QStringList sheetNames = employeeNames(ctx);
+    const quint64 failuresBefore = ctx.db.failureCount();
+    const std::optional<QStringList> read = readEmployeeNames(ctx.db, ctx.state.sheetName);
+    if (!read && ctx.db.failureCount() != failuresBefore && !ctx.db.lastFailureReason().isEmpty()) {
+        // No names may also mean that they could not be read (a damaged book): that is said.
+        ctx.prompter.inform(QStringLiteral("无法读取考勤表中的员工：") + ctx.db.lastFailureReason() + QStringLiteral("。"),
+                            MessageIcon::Warning);
+        return {};
+    }
+    const QStringList sheetNames = read.value_or(QStringList());
     if (sheetNames.isEmpty()) {
         ctx.prompter.inform(QStringLiteral("请先添加员工考期信息，再添加工时。"), MessageIcon::None);
         return {};
@@ -335,7 +377,8 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
             return refused;
         }
     }
-    if (!ctx.prompter.ask(QStringLiteral("确定添加吗？"), MessageIcon::Question))
+    const QStringList names = targetNames(request, sheetNames);
+    if (!ctx.prompter.ask(QStringLiteral("确定添加吗？\n") + addQuestionDetail(request, names), MessageIcon::Question))
         return {};
     if (request.target == HoursTarget::ListSelection && request.selected.isEmpty()) {
         ctx.prompter.inform(QStringLiteral("请在左员工列表框选择要加工时的员工"), MessageIcon::None);
@@ -346,32 +389,19 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         return {};
     }
 
-    QStringList names;
-    switch (request.target) {
-    case HoursTarget::AllEmployees:
-        // Each employee on their own: a worker added today gets the day's record like the others.
-        for (const QString &name : sheetNames) {
-            if (!isExcluded(request.exclusion, name))
-                names.append(name);
-        }
-        break;
-    case HoursTarget::ListSelection:
-        names = request.selected;
-        break;
-    case HoursTarget::NamedEmployee:
-        names.append(request.namedEmployee);
-        break;
-    }
     // A name the sheet does not have becomes a new worker only when the user says so.
     if (request.target != HoursTarget::AllEmployees) {
         if (const QStringList unknown = namesNotInSheet(names, sheetNames);
             !unknown.isEmpty() && !ctx.prompter.ask(newNamesQuestion(unknown), MessageIcon::Question))
             return {};
     }
+    const quint64 failuresInBatch = ctx.db.failureCount();
     HoursBatch batch(ctx, request);
     batch.keepDayOf(names);
     batch.addTo(names);
     const bool committed = batch.commit(request.allOrNothing);
+    // The engine's reason for a failure of this batch, in the user's words ("" when none is known).
+    const QString reason = ctx.db.failureCount() != failuresInBatch ? ctx.db.lastFailureReason() : QString();
     HoursOutcome outcome;
     // Nobody to add to (everyone excluded) is no success either.
     outcome.succeeded = committed && batch.failedNames().isEmpty() && batch.added() > 0;
@@ -383,9 +413,16 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
     recordview::loadQuery(ctx, RecordQuery{ctx.state.sheetName, ofTheDate});
 
     if (outcome.succeeded) {
-        outcome.message = QStringLiteral("添加成功");
+        outcome.message = QStringLiteral("添加成功，共 %1 条记录").arg(batch.added());
     } else if (batch.closedMonth()) {
         outcome.message = history::closedMonthMessage(*batch.closedMonth());
+    } else if (batch.valuesAreNumbers() && !reason.isEmpty()) {
+        // The book refused (busy, read-only, damaged, full): the names are not the reason.
+        outcome.message = QStringLiteral("添加失败！") + reason + QStringLiteral("。");
+        if (!batch.writeFailed() && !batch.failedNames().isEmpty())
+            outcome.message += QStringLiteral("\n未能添加：") + batch.failedNames().join(QStringLiteral("、"));
+        if (batch.writeFailed() || !committed)
+            outcome.message += QStringLiteral("\n本次添加的工时全部未保存。");
     } else {
         outcome.message = QStringLiteral("添加失败！原因可能是姓名错误。");
         if (!batch.valuesAreNumbers())

@@ -167,8 +167,13 @@ void deleteMatchingRecords(AppContext &ctx, const RecordCondition &condition)
 
 void clearSheet(AppContext &ctx)
 {
-    // Every record of the sheet goes: Enter alone must not do it.
-    if (!ctx.prompter.ask(QStringLiteral("确定清空考勤表吗？"), MessageIcon::Warning, {}, DefaultAnswer::No))
+    // Every record of the sheet goes: Enter alone must not do it. The question names the sheet and
+    // what it holds; a sheet that cannot be counted is only named.
+    const auto count = sheet::isValidName(ctx.state.sheetName) ? countMatching(ctx, BoundSql{}) : std::nullopt;
+    const QString what =
+        count ? QStringLiteral("\n考勤表“%1”的 %2 条记录将全部删除。").arg(ctx.state.sheetName).arg(*count)
+              : QStringLiteral("\n考勤表“%1”").arg(ctx.state.sheetName);
+    if (!ctx.prompter.ask(QStringLiteral("确定清空考勤表吗？") + what, MessageIcon::Warning, {}, DefaultAnswer::No))
         return;
     const history::Result result = deleteRecorded(ctx, QStringLiteral("清空考勤表"), {BoundSql{}});
     if (!committed(result)) {

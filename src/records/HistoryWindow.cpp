@@ -3,12 +3,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "context/AppContext.h"
+#include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "records/UndoChanges.h"
 
@@ -26,13 +28,16 @@ QTableWidgetItem *cell(const QString &text)
 } // namespace
 
 HistoryWindow::HistoryWindow(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_list(new QTableWidget(0, 4, this)),
+    : QDialog(parent), m_ctx(ctx), m_list(new QTableWidget(0, 4, this)), m_details(new QPlainTextEdit(this)),
       m_hint(new QLabel(QStringLiteral("撤销选中的变更及其后的所有变更（从最近的开始）。"), this)),
       m_undo(new QPushButton(QStringLiteral("撤销"), this)), m_refresh(new QPushButton(QStringLiteral("刷新"), this))
 {
     setWindowTitle(QStringLiteral("变更记录"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(520, 360);
+    resize(560, 460);
+    m_details->setObjectName(QStringLiteral("变更详情"));
+    m_details->setReadOnly(true);
+    m_details->setPlaceholderText(QStringLiteral("选中一次变更，这里列出它改了哪些记录、哪些项目，从什么改成什么。"));
 
     m_list->setHorizontalHeaderLabels(
         {QStringLiteral("时间"), QStringLiteral("考勤表"), QStringLiteral("操作"), QStringLiteral("记录数")});
@@ -46,9 +51,11 @@ HistoryWindow::HistoryWindow(AppContext &ctx, QWidget *parent)
     buttons->addWidget(m_undo);
     buttons->addWidget(m_refresh);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_list, 1);
+    layout->addWidget(m_list, 3);
+    layout->addWidget(m_details, 2);
     layout->addLayout(buttons);
 
+    connect(m_list, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::showDetails);
     connect(m_undo, &QPushButton::clicked, this, &HistoryWindow::undoSelected);
     connect(m_refresh, &QPushButton::clicked, this, &HistoryWindow::reload);
     reload();
@@ -64,6 +71,7 @@ void HistoryWindow::showEvent(QShowEvent *event)
 void HistoryWindow::reload()
 {
     m_list->setRowCount(0);
+    m_details->clear();
     m_listedSerial = m_ctx.db.openSerial();
     const auto changes = records::recordedChanges(m_ctx);
     if (!changes)
@@ -82,6 +90,17 @@ void HistoryWindow::reload()
     m_list->resizeColumnsToContents();
     if (row > 0)
         m_list->selectRow(0);
+}
+
+void HistoryWindow::showDetails()
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || !m_list->item(row, 0)) {
+        m_details->clear();
+        return;
+    }
+    const auto lines = history::changeDetails(m_ctx.db, m_list->item(row, 0)->data(Qt::UserRole).toLongLong());
+    m_details->setPlainText(lines ? lines->join(QLatin1Char('\n')) : QStringLiteral("无法读取这次变更的详情。"));
 }
 
 void HistoryWindow::undoSelected()

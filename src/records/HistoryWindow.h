@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -11,7 +12,7 @@ namespace quorvel {
 struct AppContext;
 
 // "变更记录": the recorded changes of the book, newest first (time, sheet, command, records),
-// and "撤销" of the newest ones down to the selected one.
+// what the selected one did to each record, and "撤销" of the newest ones down to the selected one.
 class HistoryWindow : public QDialog
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     HistoryWindow(AppContext &ctx, QWidget *parent);
 
     QTableWidget *list() const { return m_list; }
+    QPlainTextEdit *details() const { return m_details; }
     QPushButton *undoButton() const { return m_undo; }
 
     // Reads the history again.
@@ -31,9 +33,11 @@ protected:
 
 private:
     void undoSelected();
+    void showDetails();
 
     AppContext &m_ctx;
     QTableWidget *m_list;
+    QPlainTextEdit *m_details;
     QLabel *m_hint;
     QPushButton *m_undo;
     QPushButton *m_refresh;

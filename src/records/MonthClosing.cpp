@@ -1,5 +1,7 @@
 #include "records/MonthClosing.h"
 
+#include "common/Clock.h"
+#include "common/DateText.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
@@ -47,9 +49,17 @@ bool closeMonth(AppContext &ctx, history::YearMonth month)
     if (!sheetIsOpen(ctx) || !isMonth(ctx, month))
         return false;
     const QString text = history::monthText(month);
-    if (!ctx.prompter.ask(QStringLiteral("确定将考勤表“%1”的%2结账吗？\n结账后该月的记录不能再添加、修改或删除。")
-                              .arg(ctx.state.sheetName, text),
-                          MessageIcon::Question, QStringLiteral("询问：")))
+    QString question = QStringLiteral("确定将考勤表“%1”的%2结账吗？\n结账后该月的记录不能再添加、修改或删除。")
+                           .arg(ctx.state.sheetName, text);
+    // A month that has not ended yet: the days still to come could get no hours, so Enter alone
+    // must not close it.
+    const QDate today = clock::today();
+    const bool running = month.year > today.year() || (month.year == today.year() && month.month >= today.month());
+    if (running)
+        question += QStringLiteral("\n%1还没有过完（今天是%2），结账后本月余下的日子也不能再添加工时。")
+                        .arg(text, dateText(today.year(), today.month(), today.day()));
+    if (!ctx.prompter.ask(question, MessageIcon::Question, QStringLiteral("询问："),
+                          running ? DefaultAnswer::No : DefaultAnswer::Yes))
         return false;
     switch (history::closeMonth(ctx.db, ctx.state.sheetName, month)) {
     case history::MonthChange::Done:

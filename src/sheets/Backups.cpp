@@ -144,12 +144,25 @@ QRegularExpression datedCopyName(const QString &book, const QString &bookId)
                                        QRegularExpression::escape(bookid::shortForm(bookId))));
 }
 
-// What copyVerified leaves of a copy cut short: "ygkqsj-20260310-1a2b3c.mdb.Ab12Cd.tmp".
+// What copyVerified leaves of a copy cut short: "ygkqsj-20260310-1a2b3c.mdb.Ab12Cd.tmp" (and the
+// engine's journal of it).
 QRegularExpression datedCopyLeftover(const QString &book, const QString &bookId)
 {
-    return QRegularExpression(QStringLiteral("^%1-\\d{8}(-%2)?\\.mdb\\.[A-Za-z0-9]{6}\\.tmp$")
+    return QRegularExpression(QStringLiteral("^%1-\\d{8}(-%2)?\\.mdb\\.[A-Za-z0-9]{6}\\.tmp(-journal)?$")
                                   .arg(QRegularExpression::escape(QFileInfo(book).completeBaseName()),
                                        QRegularExpression::escape(bookid::shortForm(bookId))));
+}
+
+// Removes a dated copy or a leftover of one; a failure is added to the list.
+void removeBackupFile(const QString &path, QStringList &failures)
+{
+    QFile file(path);
+    if (file.remove()) {
+        qCInfo(lcSheets).noquote() << "removed the old backup" << native(path);
+        return;
+    }
+    failures << QStringLiteral("旧副本 %1 没有删除").arg(native(path));
+    qCWarning(lcSheets).noquote() << "cannot remove the old backup" << native(path) << "-" << file.errorString();
 }
 
 // The dated copies of the book in the folder by day (a day may have one of each name), symbolic
@@ -183,7 +196,8 @@ bool ageDailyCopies(const QString &runDir, const QString &bookId, const QDate &t
     // Renames only: each copy is whole under its old name or its new one at every moment.
     if ((QFileInfo(yesterday).isFile() && !safefile::replaceWith(yesterday, dayBefore, &reason)) ||
         !safefile::replaceWith(startCopy, yesterday, &reason)) {
-        failures << QStringLiteral("“昨天备份”和“前天备份”没有更新：%1").arg(reason);
+        failures << QStringLiteral("“昨天备份”和“前天备份”没有更新：备份文件无法改名");
+        qCWarning(lcSheets).noquote() << "cannot move the daily backups down -" << reason;
         return false;
     }
     qCInfo(lcSheets).noquote() << "the backups of" << startDay.toString(Qt::ISODate) << "and before moved down a day";
@@ -198,7 +212,7 @@ void makeDatedCopy(const QString &book, const QString &bookId, const Secret &key
         return;
     QString reason;
     if (!makeFolder(settings.folder, &reason)) {
-        failures << QStringLiteral("备份文件夹 %1：%2").arg(native(settings.folder), reason);
+        failures << QStringLiteral("备份文件夹 %1 无法建立，或不是文件夹").arg(native(settings.folder));
         qCWarning(lcSheets).noquote() << "cannot make the backup folder" << native(settings.folder) << "-" << reason;
         return;
     }
@@ -209,9 +223,10 @@ void makeDatedCopy(const QString &book, const QString &bookId, const Secret &key
         return copy.first.year() == today.year() && copy.first.month() == today.month();
     });
     // The first copy of a day stays the day's: a later start has its own in BFqd.bak.
+    dbfiles::CopyFailure why = dbfiles::CopyFailure::None;
     if (!QFileInfo::exists(target) && (settings.keepDaily > 0 || !monthHasCopy) &&
-        !dbfiles::copyVerified(book, target, key, now, &reason))
-        failures << QStringLiteral("副本 %1：%2").arg(native(target), reason);
+        !dbfiles::copyVerified(book, target, key, now, &reason, &why))
+        failures << QStringLiteral("副本 %1：%2").arg(native(target), dbfiles::copyFailureText(why));
     failures << pruneDatedCopies(settings.folder, book, settings.keepDaily, settings.keepMonthly, bookId);
 }
 
@@ -239,8 +254,10 @@ bool saveAutoBackupSettings(AppContext &ctx, const AutoBackupSettings &settings)
     QString reason;
     if (settings.enabled && !makeFolder(folder, &reason)) {
         qCWarning(lcSheets).noquote() << "cannot make the backup folder" << native(folder) << "-" << reason;
-        ctx.prompter.inform(QStringLiteral("无法使用这个备份文件夹：%1\n%2").arg(native(folder), reason),
-                            MessageIcon::Warning);
+        qCWarning(lcSheets).noquote() << "cannot make the backup folder" << native(folder) << "-" << reason;
+        ctx.prompter.inform(
+            QStringLiteral("无法使用这个备份文件夹：%1\n无法建立这个文件夹，或它不是文件夹。").arg(native(folder)),
+            MessageIcon::Warning);
         return false;
     }
     const IniFile ini = ctx.ini();
@@ -285,24 +302,21 @@ QStringList pruneDatedCopies(const QString &folder, const QString &book, int kee
         keptDays.insert(it->second);
 
     QStringList failures;
-    const auto remove = [&failures](const QString &path) {
-        QFile file(path);
-        if (file.remove()) {
-            qCInfo(lcSheets).noquote() << "removed the old backup" << native(path);
-            return;
-        }
-        failures << QStringLiteral("旧副本 %1 没有删除：%2").arg(native(path), file.errorString());
-        qCWarning(lcSheets).noquote() << "cannot remove the old backup" << native(path) << "-" << file.errorString();
-    };
     for (const auto &copy : copies) {
         if (keptDays.count(copy.first) == 0)
-            remove(copy.second);
+            removeBackupFile(copy.second, failures);
     }
+    return failures + removeCopyLeftovers(folder, book, bookId);
+}
+
+QStringList removeCopyLeftovers(const QString &folder, const QString &book, const QString &bookId)
+{
+    QStringList failures;
     const QRegularExpression leftover = datedCopyLeftover(book, bookId);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-leftoverAgeSeconds);
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!entry.isSymLink() && leftover.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() <= before)
-            remove(entry.absoluteFilePath());
+            removeBackupFile(entry.absoluteFilePath(), failures);
     }
     return failures;
 }
@@ -317,9 +331,10 @@ QStringList makeAutomaticBackups(const QString &book, const QString &bookId, con
     // A copy of an earlier day is never overwritten before it has moved down.
     const bool aged = ageDailyCopies(runDir, bookId, now.date(), failures);
     QString reason;
+    dbfiles::CopyFailure why = dbfiles::CopyFailure::None;
     if (aged && (occasion == BackupOccasion::Startup || !QFileInfo::exists(startCopy)) &&
-        !dbfiles::copyVerified(book, startCopy, key, now, &reason))
-        failures << QStringLiteral("“程序启动前备份” %1：%2").arg(native(startCopy), reason);
+        !dbfiles::copyVerified(book, startCopy, key, now, &reason, &why))
+        failures << QStringLiteral("“程序启动前备份” %1：%2").arg(native(startCopy), dbfiles::copyFailureText(why));
     makeDatedCopy(book, bookId, key, settings, now, failures);
     return failures;
 }
@@ -349,9 +364,14 @@ bool runAutomaticBackups(AppContext &ctx, BackupOccasion occasion)
     });
     if (!failures.isEmpty()) {
         qCWarning(lcSheets).noquote() << "the automatic backup failed:" << failures.join(QStringLiteral("; "));
-        ctx.prompter.inform(QStringLiteral("自动备份没有完成，考勤数据库本身没有受影响：\n") +
-                                failures.join(QLatin1Char('\n')),
-                            MessageIcon::Warning);
+        // A copy fails its check only when the book it was copied from is damaged.
+        const bool damaged =
+            failures.join(QLatin1Char('\n')).contains(dbfiles::copyFailureText(dbfiles::CopyFailure::Damaged));
+        ctx.prompter.inform(
+            (damaged ? QStringLiteral("自动备份没有完成，考勤数据库已损坏，请尽快用“还原备份”换回一份完好的备份：\n")
+                     : QStringLiteral("自动备份没有完成，考勤数据库本身没有受影响：\n")) +
+                failures.join(QLatin1Char('\n')),
+            MessageIcon::Warning);
     }
     return true;
 }
@@ -408,7 +428,8 @@ void backupDatabase(AppContext &ctx)
         ctx.prompter.inform(QStringLiteral("欲备份考勤数据库不存在"), MessageIcon::None);
         return;
     }
-    // The automatic backups' checked copy: read while nobody can write, opened with the key.
+    // The automatic backups' checked copy: read inside a read transaction, so that no writer (this
+    // window or another program) can commit meanwhile, then opened with the key and checked.
     const QString target = backupPath(ctx.state.runDir, BackupKind::Manual, currentBookId(ctx));
     const Secret key = sheets::bookKey(ctx);
     bool copied = false;

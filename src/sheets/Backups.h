@@ -116,6 +116,12 @@ QString datedCopyPath(const QString &folder, const QString &book, const QDate &d
 QStringList pruneDatedCopies(const QString &folder, const QString &book, int keepDaily, int keepMonthly,
                              const QString &bookId);
 
+// Removes what a copy of the book cut short (a killed backup) left in the folder, once unchanged
+// for ten minutes so that a copy being made now is spared: only the names of the book's dated
+// copies with a temporary's ending (ygkqsj-20260310-1a2b3c.mdb.Ab12Cd.tmp). The failures, one
+// text each.
+QStringList removeCopyLeftovers(const QString &folder, const QString &book, const QString &bookId);
+
 enum class BackupOccasion {
     Startup, // BFqd.bak is written whatever its date
     NewDay,  // only when BFqd.bak is of an earlier day (or missing)

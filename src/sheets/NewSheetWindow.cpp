@@ -3,8 +3,10 @@
 #include "sheets/PasswordBoxWidget.h"
 #include "sheets/SheetCommands.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,6 +14,7 @@
 #include "config/PasswordStore.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
+#include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/SheetSchema.h"
 
@@ -48,6 +51,13 @@ NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter
     form->addRow(QStringLiteral("表名："), m_name);
     form->addRow(QStringLiteral("密码："), m_password);
     form->addRow(QStringLiteral("确认密码："), m_passwordAgain);
+    // A new book's password opens it and nothing else: no one can recover it.
+    auto *warning = new QLabel(QStringLiteral("请牢记密码：忘记密码将无法打开考勤数据库，也无法找回。"), this);
+    warning->setObjectName(QStringLiteral("标签_密码提醒"));
+    warning->setWordWrap(true);
+    form->addRow(warning);
+    const auto showWarning = [this, warning] { warning->setVisible(!QFileInfo::exists(m_dbPath->text())); };
+    connect(m_dbPath, &QLineEdit::textChanged, this, showWarning);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -66,6 +76,7 @@ NewSheetWindow::NewSheetWindow(AppState &state, PasswordMemory &memory, Prompter
     m_password->setText(memory.recall(dbfiles::databaseBaseName(state.dbPath)));
     m_passwordAgain->setText(m_password->text());
     m_dbPath->setText(state.dbPath);
+    showWarning();
 }
 
 void NewSheetWindow::ask(AppState &state, PasswordMemory &memory, Prompter &prompter, QWidget *parent)
@@ -103,6 +114,17 @@ void NewSheetWindow::confirm()
         m_passwordAgain->clear();
         m_passwordAgain->setFocus();
         return;
+    }
+    // A sheet for a book that is there: its password is found out now, while what was typed is
+    // still in the window.
+    if (QFileInfo(m_dbPath->text()).isFile()) {
+        const OpenFailure failure = sheets::checkPassword(m_dbPath->text(), Secret(m_password->text()));
+        if (failure != OpenFailure::None) {
+            m_prompter.inform(openFailureMessage(failure, m_dbPath->text()), MessageIcon::Warning);
+            m_password->selectAll();
+            m_password->setFocus();
+            return;
+        }
     }
     m_state.newSheetName = name;
     QString typed = m_password->text();

@@ -104,6 +104,14 @@ Secret bookKey(const AppContext &ctx)
     return ctx.db.isOpen() ? ctx.db.connectionKey() : ctx.state.openPassword;
 }
 
+OpenFailure checkPassword(const QString &path, const Secret &password)
+{
+    Database probe;
+    if (probe.openDatabase(path, password, Database::OpenMode::ReadOnly))
+        return OpenFailure::None;
+    return probe.lastOpenFailure();
+}
+
 QString openFailedMessage(const Database &db, const QString &path)
 {
     return openFailureMessage(db.lastOpenFailure(), path);
@@ -260,7 +268,9 @@ void switchDatabase(AppContext &ctx)
     // A failed open leaves the previous connection as it was.
     if (!openCurrent(ctx, *chosen, state.enteredPassword)) {
         state.dbPath = previousPath;
-        ctx.prompter.inform(QStringLiteral("打开失败"), MessageIcon::Warning);
+        // The Part's words, then why: "打开失败：密码错误".
+        ctx.prompter.inform(QStringLiteral("打开失败：") + openFailureMessage(ctx.db.lastOpenFailure(), *chosen),
+                            MessageIcon::Warning);
         return;
     }
     config::write(ctx.ini(), config::currentDatabase, *chosen);
@@ -326,6 +336,7 @@ void closeDatabase(AppContext &ctx)
 {
     ctx.db.closeDatabase();
     ctx.state.dbClosed = true;
+    ctx.grid.markUnchanged(); // the records as they were shown, all in the book
     ctx.state.bookClaim.reset();
     ctx.state.claimedPath.clear();
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "common/Secret.h"
+#include "db/Database.h"
 
 namespace quorvel {
 
@@ -30,6 +31,8 @@ Secret bookKey(const AppContext &ctx);
 // What the user is told when the book at path did not open on db: the same words as on the
 // command line (openFailureMessage): another program holds it, a wrong password, no book, no file.
 QString openFailedMessage(const Database &db, const QString &path);
+// Why the password does not open the book at path (a read-only look); None when it does.
+OpenFailure checkPassword(const QString &path, const Secret &password);
 
 // The sheets of a database file: the open one through its connection (never closed for it),
 // another one opened with the password. Empty when the file cannot be opened or read.

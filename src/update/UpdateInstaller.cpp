@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "common/Clock.h"
 #include "common/Logging.h"
 #include "config/Config.h"
+#include "config/IniFile.h"
 #include "platform/RunDirectory.h"
 #include "update/Archive.h"
 
@@ -65,9 +67,49 @@ const char16_t *archiveFailure(update::ArchiveResult result)
     return update::failedArchive;
 }
 
+// Files a release ships beside the program, which a later release may replace.
+bool isProgramFileName(const QString &name)
+{
+    static const QRegularExpression programFile(
+        QStringLiteral("\\.(exe|dll|so(\\.\\d+)*|qm|qss|png|gif|jpg|jpeg|bmp|ico|svg|zip|rar|mp3|rm|txt|md|htm|"
+                       "html|chm)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return programFile.match(name).hasMatch();
+}
+
+// The program's own data, whatever lies there now.
+bool isDataName(const QString &name)
+{
+    static const QRegularExpression data(
+        QStringLiteral("(^kqbpz\\.ini$|\\.(mdb|bak|kqb|ini|tmp|old|new|log(\\.\\d+)?)$|^update\\.(sh|bat)$|^\\.)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return data.match(name).hasMatch();
+}
+
+// A file that starts like a book (a plain one; an encrypted one cannot be told from noise).
+bool looksLikeBook(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArrayView("SQLite format 3\0", 16);
+}
+
 } // namespace
 
 namespace update {
+
+bool mayPlaceInRunDirectory(const QString &runDir, const QString &name, const QString &configFile)
+{
+    if (isDataName(name))
+        return false;
+    const QString target = QDir(runDir).filePath(name);
+    const QString book = config::read(IniFile(configFile), config::currentDatabase);
+    if (!book.isEmpty() && QFileInfo(book).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+        return false;
+    const QFileInfo there(target);
+    if (!there.exists() && !there.isSymLink())
+        return true;
+    return there.isFile() && !there.isSymLink() && isProgramFileName(name) && !looksLikeBook(target);
+}
 
 UpdateTarget thisProgram(const QString &runDir)
 {
@@ -126,6 +168,12 @@ void UpdateInstaller::start()
     for (const update::ManifestFile &file : m_manifest.files) {
         if (file.size > m_target.maxFileBytes)
             return fail(update::failedTooLarge);
+    }
+    // Every file but the last goes into the run directory under its name (the last replaces the
+    // program); refused before anything is downloaded.
+    for (qsizetype i = 0; i + 1 < m_manifest.files.size(); ++i) {
+        if (!update::mayPlaceInRunDirectory(m_target.runDir, m_manifest.files[i].name, m_target.configFile))
+            return fail(update::failedNotProgramFile);
     }
 
     // What an earlier, interrupted update left behind goes first.
@@ -233,7 +281,9 @@ const char16_t *UpdateInstaller::stage(update::RestartPlan &plan, QString &newPr
     const QString executableName = QFileInfo(m_target.executable).fileName();
     const QDir runDir(m_target.runDir);
     const qsizetype last = m_manifest.files.size() - 1;
-    const auto keep = [this, &plan](const QString &source, const QString &name) {
+    bool refused = false;
+    const auto keep = [this, &plan, &refused](const QString &source, const QString &name) {
+        refused = refused || !update::mayPlaceInRunDirectory(m_target.runDir, name, m_target.configFile);
         plan.files.push_back(
             {source, QDir(m_target.runDir).filePath(name), staged(keptFolder, QString::number(plan.files.size()))});
     };
@@ -267,6 +317,8 @@ const char16_t *UpdateInstaller::stage(update::RestartPlan &plan, QString &newPr
                 keep(QDir(folder).filePath(entry), entry);
         }
     }
+    if (refused)
+        return update::failedNotProgramFile;
     return newProgram.isEmpty() ? update::failedNoExecutable : nullptr;
 }
 
@@ -307,6 +359,11 @@ void UpdateInstaller::placeStaged()
     const QString script = update::writeRestartScript(plan, m_target.runDir);
     if (script.isEmpty())
         return fail(update::failedRestart);
+    // The program ends as when the user closes it, before anything is placed; it may stay open.
+    if (m_target.closeProgram && !m_target.closeProgram()) {
+        QFile::remove(script);
+        return fail(update::failedNotClosed);
+    }
 
     // Recorded before this program ends: an older or equal release is refused from now on.
     const IniFile ini(m_target.configFile);

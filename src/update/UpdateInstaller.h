@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct UpdateTarget
     qint64 processId = 0;                            // the program that ends before its executable is replaced
     qint64 maxFileBytes = qint64(256) * 1024 * 1024; // per downloaded file and per archive entry
     UpdateDeadlines deadlines;
+    // Asked to close the program normally before the restart script starts (an open edit is
+    // stored, a changed free table asks first); false keeps the program running and the update
+    // is not placed. None: nothing to close.
+    std::function<bool()> closeProgram;
 };
 
 namespace update {
@@ -52,6 +57,14 @@ inline constexpr char16_t failedNoExecutable[] = u"更新失败：压缩包中�
 inline constexpr char16_t failedPlacing[] = u"更新失败：文件无法放置";
 inline constexpr char16_t failedRecording[] = u"更新失败：无法记录发布号";
 inline constexpr char16_t failedRestart[] = u"更新失败：无法重新启动程序";
+inline constexpr char16_t failedNotProgramFile[] = u"更新失败：更新会替换考勤数据库、设置或其他不属于程序的文件";
+inline constexpr char16_t failedNotClosed[] = u"更新已取消：程序没有关闭，下次启动时可以再更新";
+
+// Whether an update may put a file of this name into the run directory: never the program's data
+// (a book, kqbpz.ini, backups, table files, the log, temporaries, the restart script, the book
+// named in kqbpz.ini), and over an existing file only when that is a file of the program itself
+// (a library, a picture, a text shipped with it), never a folder, a link or a book of any name.
+bool mayPlaceInRunDirectory(const QString &runDir, const QString &name, const QString &configFile);
 
 } // namespace update
 

@@ -142,7 +142,7 @@ void UpdateWindow::showFailure(const QString &message)
     m_status->show();
 }
 
-void startUpdateCheck(const IniFile &ini, const QString &runDir, QObject *owner)
+void startUpdateCheck(const IniFile &ini, const QString &runDir, QObject *owner, std::function<bool()> closeProgram)
 {
     const UpdateSettings settings = update::buildSettings(ini);
     if (settings.installedByPackage)
@@ -151,15 +151,17 @@ void startUpdateCheck(const IniFile &ini, const QString &runDir, QObject *owner)
     if (!settings.enabled())
         return;
     auto *check = new UpdateCheck(settings, owner);
-    QObject::connect(
-        check, &UpdateCheck::offerFound, owner, [owner, runDir, key = settings.publicKey](const UpdateOffer &offer) {
-            auto *window = new UpdateWindow(offer, key, update::thisProgram(runDir), [] { QCoreApplication::exit(0); });
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            // The main window alone decides when the program ends.
-            window->setAttribute(Qt::WA_QuitOnClose, false);
-            QObject::connect(owner, &QObject::destroyed, window, [window] { delete window; });
-            window->show();
-        });
+    QObject::connect(check, &UpdateCheck::offerFound, owner,
+                     [owner, runDir, key = settings.publicKey, closeProgram](const UpdateOffer &offer) {
+                         UpdateTarget target = update::thisProgram(runDir);
+                         target.closeProgram = closeProgram;
+                         auto *window = new UpdateWindow(offer, key, target, [] { QCoreApplication::exit(0); });
+                         window->setAttribute(Qt::WA_DeleteOnClose);
+                         // The main window alone decides when the program ends.
+                         window->setAttribute(Qt::WA_QuitOnClose, false);
+                         QObject::connect(owner, &QObject::destroyed, window, [window] { delete window; });
+                         window->show();
+                     });
     check->start();
 }
 

@@ -57,7 +57,9 @@ private:
 
 // The update check of this run, at the end of start-up: when the server offers another version,
 // the update window opens without an owner and leaves the main window usable. Off when the
-// build has no update key. The check and the window end with the owner.
-void startUpdateCheck(const IniFile &ini, const QString &runDir, QObject *owner);
+// build has no update key. The check and the window end with the owner. An update asks
+// closeProgram to close the program normally before it restarts it (see UpdateTarget).
+void startUpdateCheck(const IniFile &ini, const QString &runDir, QObject *owner,
+                      std::function<bool()> closeProgram = {});
 
 } // namespace quorvel

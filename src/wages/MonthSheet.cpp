@@ -190,6 +190,7 @@ bool monthSheetIntoGrid(AppContext &ctx, int year, int month)
     }
     showMonthSheet(ctx.grid, sheet);
     ctx.state.dbClosed = true;
+    ctx.grid.markUnchanged();
     ctx.state.printHints = {
         printTitle(ctx.state.sheetName, QStringLiteral("考勤月报"), QStringLiteral("%1年%2月").arg(year).arg(month)),
         true};

@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/Logging.h"
+#include "common/SafeFile.h"
 #include "context/Prompter.h"
 #include "wages/Payslips.h"
 
@@ -105,8 +107,10 @@ void PayslipPreviewWindow::saveAsPdf()
     QString reason;
     if (wages::savePayslipPdf(*path, m_table, m_rates, &reason))
         m_prompter.inform(QStringLiteral("工资条已保存"), MessageIcon::Information);
-    else
-        m_prompter.inform(QStringLiteral("保存失败：") + reason, MessageIcon::Warning);
+    else {
+        qCWarning(lcWages).noquote() << "cannot save the payslips to" << *path << "-" << reason;
+        m_prompter.inform(QStringLiteral("保存失败：") + safefile::writeFailureText(*path), MessageIcon::Warning);
+    }
 }
 
 void PayslipPreviewWindow::print()

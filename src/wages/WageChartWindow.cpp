@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include "common/Logging.h"
+#include "common/SafeFile.h"
 #include "context/Prompter.h"
 
 namespace quorvel {
@@ -115,8 +116,10 @@ void WageChartWindow::savePicture()
     QString error;
     if (!wages::savePicture(picture(), *path, &error)) {
         qCWarning(lcWages).noquote() << "cannot save the chart to" << *path << "-" << error;
-        m_prompter.inform(QStringLiteral("保存失败：%1").arg(error.isEmpty() ? QStringLiteral("图片无法生成") : error),
-                          MessageIcon::Warning);
+        m_prompter.inform(
+            QStringLiteral("保存失败：%1")
+                .arg(error.isEmpty() ? QStringLiteral("图片无法生成") : safefile::writeFailureText(*path)),
+            MessageIcon::Warning);
     }
 }
 

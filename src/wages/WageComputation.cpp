@@ -509,6 +509,7 @@ bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QStri
         return false;
     showWageTable(ctx.grid, ctx.shell, *table);
     ctx.state.dbClosed = true;
+    ctx.grid.markUnchanged(); // computed again at will: no change of the user's
     ctx.state.printHints = {printTitle(ctx.state.sheetName, QStringLiteral("工资表"), periodText(period)), false};
     return true;
 }

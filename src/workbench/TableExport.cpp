@@ -27,6 +27,7 @@ void exportTable(AppContext &ctx)
     if (!saved) {
         qCWarning(lcWorkbench).noquote() << "cannot export the table to" << QDir::toNativeSeparators(*path) << "-"
                                          << error;
+        // The export's reason is in Chinese; the library's and the system's words are in the log.
         ctx.prompter.inform(QStringLiteral("导出失败：%1").arg(error), MessageIcon::Warning);
     }
 }

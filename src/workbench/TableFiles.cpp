@@ -38,7 +38,9 @@ void saveTable(AppContext &ctx)
         qCWarning(lcWorkbench).noquote() << "cannot save the table to" << QDir::toNativeSeparators(*path) << "-"
                                          << error;
         ctx.prompter.inform(QStringLiteral("保存失败"), MessageIcon::Warning);
+        return;
     }
+    ctx.grid.markUnchanged();
 }
 
 void openTable(AppContext &ctx)
@@ -69,6 +71,7 @@ void openTableFile(AppContext &ctx, const QString &path)
     ctx.grid.setGridLineWidth(lineWidth);
     ctx.state.dbClosed = true;
     ctx.state.printHints = {};
+    ctx.grid.markUnchanged();
 }
 
 } // namespace quorvel::workbench

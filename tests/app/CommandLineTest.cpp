@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -142,6 +144,51 @@ TEST_F(CommandLine, BackupWritesADatedCopyThatOpensWithThePassword)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files),
               (QStringList{QStringLiteral("notes.txt"), QStringLiteral("w-20200103-ffffff.mdb"),
                            QStringLiteral("w-20200201.mdb"), copy}));
+}
+
+// What a killed `backup` left in the folder (its copy under a temporary name) is cleared by the
+// next one, also without --keep-*: the book's own leftovers only, and none young enough to be a
+// copy another run is making now.
+TEST_F(CommandLine, BackupClearsWhatAKilledBackupLeft)
+{
+    ASSERT_TRUE(m_ok);
+    const QString folder = ws.path(QStringLiteral("cron"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Database book;
+    ASSERT_TRUE(book.openDatabase(file(), QStringLiteral("pw"), Database::OpenMode::ReadOnly));
+    const QString id = bookid::read(book).value_or(QString()).left(6);
+    book.closeDatabase();
+    ASSERT_EQ(id.size(), 6);
+    const struct
+    {
+        QString name;
+        int ageMinutes;
+        bool cleared;
+    } entries[] = {
+        {QStringLiteral("w-20261201-%1.mdb.Ab12Cd.tmp").arg(id), 60 * 24, true},
+        {QStringLiteral("w-20261202-%1.mdb.Qw12Er.tmp").arg(id), 11, true},
+        {QStringLiteral("w-20261202-%1.mdb.Qw12Er.tmp-journal").arg(id), 11, true},
+        {QStringLiteral("w-20201203.mdb.Xy34Zw.tmp"), 60 * 24, true},         // an earlier version's name
+        {QStringLiteral("w-20261204-%1.mdb.Fr35Sh.tmp").arg(id), 1, false},   // being made now
+        {QStringLiteral("w-20261201-ffffff.mdb.Zz99Yy.tmp"), 60 * 24, false}, // another book's
+        {QStringLiteral("w-notes.mdb.Ab12Cd.tmp"), 60 * 24, false},           // the user's
+        {QStringLiteral("w-20261201-%1.mdb.tmp").arg(id), 60 * 24, false},
+    };
+    for (const auto &entry : entries) {
+        const QString path = QDir(folder).filePath(entry.name);
+        ASSERT_TRUE(writeAll(path, "part of a copy"));
+        QFile stamp(path);
+        ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stamp.setFileTime(QDateTime::currentDateTime().addSecs(-60 * entry.ageMinutes),
+                                      QFileDevice::FileModificationTime));
+    }
+
+    const Outcome run = runQuorvel({QStringLiteral("backup"), QStringLiteral("--db"), file(), QStringLiteral("--to"),
+                                    folder, QStringLiteral("--password-stdin")},
+                                   "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const auto &entry : entries)
+        EXPECT_EQ(QFileInfo::exists(QDir(folder).filePath(entry.name)), !entry.cleared) << entry.name.toStdString();
 }
 
 // The same table as the window puts into the grid, with the rates of kqbpz.ini where --rates gives none.

@@ -235,6 +235,80 @@ TEST(MainWindow, ClosingTheWindowStoresTheValueBeingTyped)
     db.closeRecordset(stored);
 }
 
+// A book with one record of today in sheet 表, opened by the window.
+void startWithBook(Window &w)
+{
+    const QString book = w.dir.filePath(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(book, QStringLiteral("表"), QStringLiteral("pw")));
+    {
+        Database db;
+        ASSERT_TRUE(db.openDatabase(book, QStringLiteral("pw")));
+        const QDate today = QDate::currentDate();
+        ASSERT_TRUE(
+            db.execute(QStringLiteral("INSERT INTO \"表\" (\"姓名\", \"日期\", \"正班工时\", \"年\", \"月\", \"日\") "
+                                      "VALUES ('甲', '', 8, ?, ?, ?)"),
+                       {today.year(), today.month(), today.day()}));
+    }
+    ASSERT_TRUE(config::write(IniFile(w.dir.filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet,
+                              QStringLiteral("表")));
+    w.modals.logins.push_back({false, QStringLiteral("pw")});
+    ASSERT_EQ(w.window.start(), StartupOutcome::Running);
+    w.window.show();
+}
+
+// An update's restart closes the window as the user would: a value being typed reaches the book.
+TEST(MainWindow, AnUpdatesRestartStoresTheValueBeingTyped)
+{
+    Window w;
+    startWithBook(w);
+    auto *view = w.window.findChild<GridView *>();
+    ASSERT_NE(view, nullptr);
+    const QModelIndex cell = view->model()->index(0, 2); // row 1, 正班工时
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("9.5"));
+
+    EXPECT_TRUE(w.window.closeForUpdate());
+    EXPECT_FALSE(w.window.isVisible());
+    EXPECT_EQ(w.prompter.texts(), QStringList());
+    Database db;
+    ASSERT_TRUE(db.openDatabase(w.dir.filePath(QStringLiteral("ygkqsj.mdb")), QStringLiteral("pw")));
+    Recordset *stored = db.query(QStringLiteral("SELECT \"正班工时\" FROM \"表\""));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->readText(1), QStringLiteral("9.5"));
+    db.closeRecordset(stored);
+}
+
+// A free table typed into and not saved is not thrown away by an update without a question;
+// one that is as it was made closes at once.
+TEST(MainWindow, AnUpdatesRestartAsksBeforeAChangedFreeTableIsLost)
+{
+    Window w;
+    startWithBook(w);
+    w.window.action(QStringLiteral("关闭数据库"))->trigger();
+    ASSERT_TRUE(w.window.context().state.dbClosed);
+    auto *view = w.window.findChild<GridView *>();
+    ASSERT_NE(view, nullptr);
+
+    // Unchanged: no question.
+    EXPECT_TRUE(w.window.closeForUpdate());
+    EXPECT_EQ(w.prompter.texts(), QStringList());
+    w.window.show();
+
+    ASSERT_TRUE(view->model()->setData(view->model()->index(0, 3), QStringLiteral("备注")));
+    EXPECT_FALSE(w.window.closeForUpdate()); // answered No
+    EXPECT_TRUE(w.window.isVisible());
+    ASSERT_EQ(w.prompter.messages.size(), 1u);
+    EXPECT_TRUE(w.prompter.messages[0].text.startsWith(QStringLiteral("表格已修改，还没有保存。")));
+    EXPECT_EQ(w.prompter.messages[0].defaultAnswer, DefaultAnswer::No);
+
+    w.prompter.answers.push_back(true);
+    EXPECT_TRUE(w.window.closeForUpdate());
+    EXPECT_FALSE(w.window.isVisible());
+}
+
 // The program itself, started as a user would with a password on standard input.
 TEST(MainWindow, ProgramStartsWithTheRightPasswordAndFailsWithAWrongOne)
 {

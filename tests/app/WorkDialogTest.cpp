@@ -6,7 +6,9 @@
 #include <thread>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -122,4 +124,30 @@ TEST(WorkDialog, AnExceptionOfTheWorkReachesTheCaller)
                      reading, [](WorkProgress &) { throw std::bad_alloc(); }, nullptr),
                  std::bad_alloc);
     EXPECT_FALSE(isWorkRunning());
+}
+
+// An input method's commit (how Chinese is typed) is input like a key: it never reaches another
+// window while work runs.
+TEST(WorkDialog, TypedTextOfAnInputMethodNeverReachesAnotherWindow)
+{
+    QLineEdit other;
+    other.show();
+    other.setFocus();
+    std::atomic<bool> done{false};
+    QTimer::singleShot(50, [&other, &done] {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("张三"));
+        QApplication::sendEvent(&other, &commit);
+        done = true;
+    });
+    const bool finished = runWithProgress(
+        reading, [&](WorkProgress &) { EXPECT_TRUE(waitFor([&] { return done.load(); })); }, nullptr);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(other.text(), QString());
+
+    // Outside long work the same commit is typed.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("张三"));
+    QApplication::sendEvent(&other, &commit);
+    EXPECT_EQ(other.text(), QStringLiteral("张三"));
 }

@@ -93,7 +93,7 @@ TEST_F(WriteCommands, AddHoursForEveryoneReachesEachEmployee)
                                QStringLiteral("--except"), QStringLiteral("赵六"), QStringLiteral("--regular"),
                                QStringLiteral("8"), QStringLiteral("--overtime"), QStringLiteral("1.5")});
     EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
-    EXPECT_EQ(added.err, QStringLiteral("quorvel: 添加成功\n"));
+    EXPECT_EQ(added.err, QStringLiteral("quorvel: 添加成功，共 3 条记录\n"));
     EXPECT_EQ(stored(),
               (QStringList{QStringLiteral("张三|2026年1月2日|8|"), QStringLiteral("王五|2026年1月2日|8|"),
                            QStringLiteral("赵六|2026年1月2日|8|"), QStringLiteral("张三|2026年1月3日|16|1.5"),

@@ -45,18 +45,23 @@ TEST(Instructions, WindowShowsTextIndentedInItsOwnColours)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("使用说明"));
     EXPECT_FALSE(window.isModal());
     EXPECT_TRUE(box->isReadOnly()); // the instructions are read, not edited
-    EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    // Every paragraph fits without a scroll bar.
-    EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
 
+    // The fixed text first, as it is; then what was added since, in the same form: 撤销, 结账, the
+    // backups, 考勤月报, 导出 and the command line, each a paragraph of its own.
+    EXPECT_TRUE(
+        box->toPlainText().startsWith(help::instructionsText().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     const QStringList lines = box->toPlainText().split(u'\n');
-    ASSERT_EQ(lines.size(), 12);
+    ASSERT_EQ(lines.size(), 26);
     EXPECT_EQ(lines[0], QString());
     for (int i = 1; i < lines.size(); i += 2)
         EXPECT_TRUE(lines[i].startsWith(QStringLiteral("    ")) && lines[i][4] != u' ') << i;
     for (int i = 2; i < lines.size(); i += 2)
         EXPECT_EQ(lines[i], QString()) << i;
+    EXPECT_EQ(lines[13], QStringLiteral("    以下是后来增加的功能："));
+    const char16_t *topics[] = {u"撤销：", u"结账：", u"备份：", u"考勤月报：", u"导出：", u"命令行："};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(lines[15 + 2 * i].startsWith(QStringLiteral("    ") + QString::fromUtf16(topics[i]))) << i;
 
     EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0, 96, 192));
     EXPECT_EQ(box->palette().color(QPalette::Base), QColor(246, 246, 246));

@@ -177,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"emptyName", {}, QStringLiteral("2012"), QStringLiteral("8"), QStringLiteral("请输入员工姓名")},
         RefusedCase{"nameHasARecord", QStringLiteral("李四"), QStringLiteral("2012"), QStringLiteral("8"),
                     QStringLiteral("为此姓名的员工已经添加过")},
-        RefusedCase{"nameTooLong", QString(21, u'名'), QStringLiteral("2012"), QStringLiteral("8"), failed},
+        RefusedCase{"nameTooLong", QString(21, u'名'), QStringLiteral("2012"), QStringLiteral("8"),
+                    QStringLiteral("添加失败：姓名最多 20 个字")},
         // A value that cannot be stored is named with its field.
         RefusedCase{"valueEmpty", QStringLiteral("王五"), QStringLiteral("2012"), QString(),
                     QStringLiteral("添加失败！正班工时须为数字：")},
@@ -200,7 +201,7 @@ TEST_F(AddEmployeeTest, WithoutADatabaseTheInsertFails)
     ws.db.closeDatabase();
     EXPECT_FALSE(records::addEmployee(ws.ctx, QStringLiteral("王五"), QStringLiteral("2012"), QStringLiteral("9"),
                                       QStringLiteral("3"), values()));
-    EXPECT_EQ(ws.prompter.texts(), QStringList{failed});
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("添加失败：没有打开考勤数据库")});
     EXPECT_EQ(ws.grid.getCell(3, 0), QString());
 }
 

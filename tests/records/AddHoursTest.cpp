@@ -130,24 +130,27 @@ TEST_F(AddHoursTest, FirstAddOfADayInsertsForAllButTheExcludedAndASecondAddsAgai
     AddHoursRequest r = request(thirdDay);
     r.exclusion = QStringLiteral("王五 李四");
 
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|8|1.5|20|0|10||2012|9|3"),
                                                QStringLiteral("赵六|8|1.5|20|0|10||2012|9|3")}));
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(thirdDay), (QStringList{QStringLiteral("张三|16|3|40|0|20||2012|9|3"),
                                                QStringLiteral("赵六|16|3|40|0|20||2012|9|3")}));
 
     // The grid shows the day; the refresh query stays what it was.
     EXPECT_EQ(ws.shownNames(), (QStringList{QStringLiteral("张三"), QStringLiteral("赵六")}));
     EXPECT_EQ(ws.state.lastQuery, (RecordQuery{sheetName, {}}));
-    EXPECT_EQ(ws.prompter.texts(),
-              (QStringList{QStringLiteral("确定添加吗？"), succeeded, QStringLiteral("确定添加吗？"), succeeded}));
+    // The question names the day, how many get the hours and who is left out; the answer, how
+    // many records got them.
+    const QString asked = QStringLiteral("确定添加吗？\n2012年9月3日，共 2 人，排除：王五、李四");
+    const QString added = QStringLiteral("添加成功，共 2 条记录");
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{asked, added, asked, added}));
 }
 
 TEST_F(AddHoursTest, OnADayWithRecordsEachEmployeeIsAddedToOrGetsARecordAndEmptyValuesCountAsZero)
 {
     // 张三 and 李四 have a record that day, 王五 and 赵六 (one added today, say) have none.
-    EXPECT_EQ(add(request(firstDay)).message, succeeded);
+    EXPECT_TRUE(add(request(firstDay)).message.startsWith(succeeded));
     EXPECT_EQ(
         storedOn(firstDay),
         (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|15.5|1.5|20|0|10||2012|9|1"),
@@ -159,7 +162,7 @@ TEST_F(AddHoursTest, WithAnExclusionTheExcludedKeepTheirRecordAsItWas)
     AddHoursRequest r = request(firstDay);
     r.exclusion = QStringLiteral("李四 赵六");
 
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(firstDay),
               (QStringList{QStringLiteral("张三|16|1.5|20|0|10||2012|9|1"), QStringLiteral("李四|7.5||||||2012|9|1"),
                            QStringLiteral("王五|8|1.5|20|0|10||2012|9|1")}));
@@ -191,7 +194,7 @@ TEST_F(AddHoursTest, AValueThatIsNotANumberFailsEveryStatement)
     // Blanks around a number are no fault.
     AddHoursRequest r = request(thirdDay);
     r.regular = QStringLiteral(" 7.5 ");
-    EXPECT_EQ(add(r).message, succeeded);
+    EXPECT_TRUE(add(r).message.startsWith(succeeded));
     EXPECT_EQ(storedOn(thirdDay).first(), QStringLiteral("王五|7.5|1.5|20|0|10||2012|9|3"));
 }
 
@@ -276,12 +279,21 @@ TEST_F(AddHoursTest, ABatchThatCannotReachTheFileIsUndoneWholeAndSaysSo)
             OtherConnection other(ws.path(QStringLiteral("a.mdb")), c.lockingSql);
             const records::HoursOutcome outcome = add(request(firstDay));
             EXPECT_FALSE(outcome.succeeded) << c.what;
-            EXPECT_EQ(outcome.message, failed + QStringLiteral("\n数据库无法写入，本次添加的工时全部未保存。"))
+            // The real reason, not the name.
+            EXPECT_EQ(outcome.message, QStringLiteral("添加失败！考勤数据库正被其他程序使用，请稍后再试。\n"
+                                                      "本次添加的工时全部未保存。"))
                 << c.what;
             EXPECT_FALSE(ws.db.inTransaction()) << c.what;
         }
         EXPECT_EQ(storedOn(firstDay), before) << c.what;
     }
+    // A book opened read-only says so.
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("a.mdb")), QString(), Database::OpenMode::ReadOnly));
+    EXPECT_EQ(add(request(firstDay)).message,
+              QStringLiteral("添加失败！考勤数据库是只读的，不能修改。\n本次添加的工时全部未保存。"));
+    EXPECT_EQ(storedOn(firstDay), before);
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("a.mdb")), QString()));
+
     // Nothing was left open: the next batch is stored.
     EXPECT_TRUE(add(request(thirdDay)).succeeded);
     EXPECT_EQ(storedOn(thirdDay).size(), 4);
@@ -289,8 +301,9 @@ TEST_F(AddHoursTest, ABatchThatCannotReachTheFileIsUndoneWholeAndSaysSo)
 
 TEST_F(AddHoursTest, ANameTheSheetDoesNotHaveBecomesAWorkerOnlyWhenTheUserSaysSo)
 {
-    const QString confirm = QStringLiteral("确定添加吗？");
+    const QString confirm = QStringLiteral("确定添加吗？\n2012年9月1日，共 1 人");
     const QString question = QStringLiteral("“O'Brien”不在考勤表中，作为新员工添加吗？");
+    const QString added = QStringLiteral("添加成功，共 1 条记录");
     AddHoursRequest r = request(firstDay, HoursTarget::NamedEmployee);
     r.namedEmployee = QStringLiteral("O'Brien");
     const QStringList before = storedOn(firstDay);
@@ -302,14 +315,14 @@ TEST_F(AddHoursTest, ANameTheSheetDoesNotHaveBecomesAWorkerOnlyWhenTheUserSaysSo
 
     ws.prompter.messages.clear();
     ws.prompter.answers = {true, true};
-    EXPECT_EQ(records::addHours(ws.ctx, r).message, succeeded);
-    EXPECT_EQ(ws.prompter.texts(), (QStringList{confirm, question, succeeded}));
+    EXPECT_EQ(records::addHours(ws.ctx, r).message, added);
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{confirm, question, added}));
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|8|1.5|20|0|10||2012|9|1"));
 
     // Now in the sheet: no question.
     ws.prompter.messages.clear();
-    EXPECT_EQ(add(r).message, succeeded);
-    EXPECT_EQ(ws.prompter.texts(), (QStringList{confirm, succeeded}));
+    EXPECT_EQ(add(r).message, added);
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{confirm, added}));
     EXPECT_EQ(storedOn(firstDay).last(), QStringLiteral("O'Brien|16|3|40|0|20||2012|9|1"));
 
     // Several such names in the list's selection: one question names them all.
@@ -319,7 +332,8 @@ TEST_F(AddHoursTest, ANameTheSheetDoesNotHaveBecomesAWorkerOnlyWhenTheUserSaysSo
     ws.prompter.answers = {true, false};
     EXPECT_EQ(records::addHours(ws.ctx, r).message, QString());
     EXPECT_EQ(ws.prompter.texts(),
-              (QStringList{confirm, QStringLiteral("“老王”、“老李”不在考勤表中，作为新员工添加吗？")}));
+              (QStringList{QStringLiteral("确定添加吗？\n2012年9月1日，共 3 人"),
+                           QStringLiteral("“老王”、“老李”不在考勤表中，作为新员工添加吗？")}));
 }
 
 // 李思 for 李四: ignoring the typo would pay the absent 李四 the day's hours.
@@ -389,19 +403,20 @@ TEST_F(AddHoursTest, StopsBeforeRunningAnything)
         HoursTarget target;
         QStringList shown;
     };
-    const QString confirm = QStringLiteral("确定添加吗？");
+    const QString confirm = QStringLiteral("确定添加吗？\n2012年9月3日，共 4 人");
+    const QString nobody = QStringLiteral("确定添加吗？\n2012年9月3日，共 0 人");
     const Case cases[] = {
         {"answeredNo", false, false, HoursTarget::AllEmployees, {confirm}},
         {"nothingSelected",
          false,
          true,
          HoursTarget::ListSelection,
-         {confirm, QStringLiteral("请在左员工列表框选择要加工时的员工")}},
+         {nobody, QStringLiteral("请在左员工列表框选择要加工时的员工")}},
         {"noNameTyped",
          false,
          true,
          HoursTarget::NamedEmployee,
-         {confirm, QStringLiteral("请输入要添加工时的员工姓名")}},
+         {nobody, QStringLiteral("请输入要添加工时的员工姓名")}},
         // Last: it empties the sheet.
         {"noEmployees", true, true, HoursTarget::AllEmployees, {QStringLiteral("请先添加员工考期信息，再添加工时。")}},
     };
@@ -472,8 +487,9 @@ TEST_F(AddHoursTest, WindowRemembersTypedValuesAndAddsToTheNamedEmployee)
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
 
     EXPECT_EQ(storedOn(QDate(2012, 9, 5)), QStringList{QStringLiteral("钱七|9|2.5|0|1|0||2012|9|5")});
-    EXPECT_EQ(ws.prompter.texts(), (QStringList{QStringLiteral("确定添加吗？"),
-                                                QStringLiteral("“钱七”不在考勤表中，作为新员工添加吗？"), succeeded}));
+    EXPECT_EQ(ws.prompter.texts().mid(0, 2), (QStringList{QStringLiteral("确定添加吗？\n2012年9月5日，共 1 人"),
+                                                          QStringLiteral("“钱七”不在考勤表中，作为新员工添加吗？")}));
+    EXPECT_TRUE(ws.prompter.texts().last().startsWith(succeeded));
     EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("钱七")});
 }
 
@@ -560,3 +576,25 @@ TEST_F(AddHoursTest, WindowShowsTheChosenDatesDayType)
     date->setDate(QDate(2026, 10, 1));
     EXPECT_EQ(type->toolTip(), QStringLiteral("国庆节"));
 }
+
+namespace {
+
+// A book whose pages cannot be read has no list of names to add to: that is what is said, not
+// that the sheet has no employees yet.
+TEST(AddHoursOnADamagedBook, SaysTheNamesCannotBeRead)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("a.mdb"), sheetName, QString()));
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("a.mdb")), QString()));
+    ws.state.sheetName = sheetName;
+    AddHoursRequest r;
+    r.date = QDate(2026, 3, 5);
+    r.listed = records::employeeNames(ws.ctx); // what the window lists: nothing
+    ASSERT_TRUE(r.listed.isEmpty());
+    EXPECT_EQ(records::addHours(ws.ctx, r).message, QString());
+    EXPECT_EQ(
+        ws.prompter.texts(),
+        QStringList{QStringLiteral("无法读取考勤表中的员工：考勤数据库已损坏，请用“还原备份”换回一份完好的备份。")});
+}
+
+} // namespace

@@ -225,11 +225,14 @@ TEST(DeleteRecords, ClearingAsksAndShowsTheEmptySheetWithoutChangingTheRefreshQu
         QStringList texts;
         QStringList left;
     };
-    const QString question = QStringLiteral("确定清空考勤表吗？");
+    // The question names the sheet and how many records go.
+    const QString question =
+        QStringLiteral("确定清空考勤表吗？\n考勤表“%1”的 %2 条记录将全部删除。").arg(sheetName).arg(allNames.size());
+    const QString uncounted = QStringLiteral("确定清空考勤表吗？\n考勤表“%1”").arg(sheetName);
     const Case cases[] = {
         {"answered Yes", true, true, {question}, {}},
         {"answered No", false, true, {question}, allNames},
-        {"no database connected", true, false, {question, QStringLiteral("清空清空考勤表失败")}, allNames},
+        {"no database connected", true, false, {uncounted, QStringLiteral("清空清空考勤表失败")}, allNames},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

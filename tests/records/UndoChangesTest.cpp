@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -234,6 +235,18 @@ TEST(UndoChanges, TheHistoryWindowTakesBackTheNewestChangesDownToTheSelectedOne)
     EXPECT_EQ(list->item(0, 1)->text(), sheetName);
     EXPECT_EQ(list->item(1, 3)->text(), QStringLiteral("1"));
 
+    // What each change did, record by record: the new one, the deleted one, and the edit from
+    // what to what.
+    const auto detailsOf = [&](int row) {
+        list->selectRow(row);
+        return window.details()->toPlainText();
+    };
+    EXPECT_EQ(detailsOf(0), QStringLiteral("编号 5 新增：赵六 2026年11月3日 正班工时 1 加班工时 1 件数 1 旷工天数 1 "
+                                           "迟到分钟 1 请假天数 1"));
+    EXPECT_TRUE(detailsOf(1).startsWith(QStringLiteral("编号 1 删除：张三 2026年11月2日 正班工时 9.25")))
+        << detailsOf(1).toStdString();
+    EXPECT_EQ(detailsOf(2), QStringLiteral("编号 1 张三 2026年11月2日：正班工时 8 → 9.25"));
+
     // The middle one selected: it goes with the newer one, never alone.
     list->selectRow(1);
     ws.prompter.messages.clear();
@@ -349,10 +362,13 @@ TEST(MonthClosing, CloseAsksFirstAndTheWageTableMarksTheMonth)
     ws.prompter.messages.clear();
     ws.prompter.answers.push_back(true);
     EXPECT_TRUE(records::closeMonth(ws.ctx, november));
-    EXPECT_EQ(
-        ws.prompter.texts(),
-        (QStringList{QStringLiteral("确定将考勤表“考勤”的2026年11月结账吗？\n结账后该月的记录不能再添加、修改或删除。"),
-                     QStringLiteral("2026年11月已结账")}));
+    // November is still running: the question says so, and Enter alone does not close it.
+    EXPECT_EQ(ws.prompter.texts(),
+              (QStringList{QStringLiteral(
+                               "确定将考勤表“考勤”的2026年11月结账吗？\n结账后该月的记录不能再添加、修改或删除。\n"
+                               "2026年11月还没有过完（今天是2026年11月20日），结账后本月余下的日子也不能再添加工时。"),
+                           QStringLiteral("2026年11月已结账")}));
+    EXPECT_EQ(ws.prompter.messages[0].defaultAnswer, DefaultAnswer::No);
     EXPECT_EQ(records::closedMonthsOfSheet(ws.ctx), std::vector<history::YearMonth>{november});
 
     const wages::WageRates rates{10, 15, 1, 1, 0, 0};

@@ -359,6 +359,26 @@ TEST(AutoBackupSettings, AreReadWithTheirDefaultsAndWrittenBack)
     EXPECT_EQ(settings.keepMonthly, backups::maxKeptCopies);
 }
 
+// A damaged book's copy fails its check: the warning says the book itself is damaged (never that
+// it was not affected), in Chinese; the engine's words go to the log only.
+TEST(AutomaticBackupsOfADamagedBook, SayTheBookIsDamaged)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.makeDamagedDatabase(QStringLiteral("ygkqsj.mdb"), QStringLiteral("表"), QStringLiteral("pw")));
+    ASSERT_TRUE(ws.db.openDatabase(ws.path(QStringLiteral("ygkqsj.mdb")), QStringLiteral("pw")));
+    ws.state.dbPath = ws.db.path();
+    ws.state.sheetName = QStringLiteral("表");
+    clock::setNow(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    ASSERT_TRUE(backups::runAutomaticBackups(ws.ctx, backups::BackupOccasion::Startup));
+    clock::setNow({});
+    ASSERT_EQ(ws.prompter.messages.size(), 1u);
+    const QString shown = ws.prompter.messages[0].text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("自动备份没有完成，考勤数据库已损坏"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("没有受影响"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("考勤数据库已损坏（完整性检查未通过）"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("quick_check"))) << shown.toStdString();
+}
+
 // A folder that cannot be made is said, and the settings stay as they were.
 TEST(AutoBackupSettings, AFolderThatCannotBeMadeIsRefused)
 {

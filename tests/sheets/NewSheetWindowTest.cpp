@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -13,6 +14,7 @@
 #include "config/IniFile.h"
 #include "config/PasswordStore.h"
 #include "context/AppState.h"
+#include "db/DatabaseFiles.h"
 #include "sheets/NewSheetWindow.h"
 
 using namespace quorvel;
@@ -90,6 +92,43 @@ TEST_F(NewSheetWindowTest, ConfirmHandsOverTheThreeBoxes)
     EXPECT_EQ(m_state.newSheetPassword.toString(), QStringLiteral("new-pw"));
     EXPECT_EQ(m_state.newSheetDbPath, path(QStringLiteral("new.mdb")));
     EXPECT_TRUE(m_prompter.messages.empty());
+}
+
+// A sheet for a book that is there: a wrong password is said at once, and the window keeps what
+// was typed for it to be corrected. A new book's window warns that its password cannot be found
+// again.
+TEST_F(NewSheetWindowTest, AWrongPasswordForABookThatIsThereKeepsTheWindow)
+{
+    const QString book = path(QStringLiteral("ygkqsj.mdb"));
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(book, QStringLiteral("一月"), QStringLiteral("pw")));
+    NewSheetWindow w(m_state, m_memory, m_prompter);
+    w.show();
+    auto *warning = w.findChild<QLabel *>(QStringLiteral("标签_密码提醒"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->isVisible()); // the book is there: its password is not made now
+    box(w, QStringLiteral("编辑框1"))->setText(QStringLiteral("三月"));
+
+    click(w, QStringLiteral("按钮1")); // with the remembered s3cret, which is not the book's
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("密码错误")});
+    EXPECT_EQ(m_state.newSheetName, QString());
+    EXPECT_EQ(box(w, QStringLiteral("编辑框1"))->text(), QStringLiteral("三月"));
+    EXPECT_EQ(box(w, QStringLiteral("编辑框3"))->text(), book);
+    EXPECT_EQ(box(w, QStringLiteral("编辑框2"))->text(), QStringLiteral("s3cret"));
+
+    for (const QString &name : {QStringLiteral("编辑框2"), QStringLiteral("编辑框_确认密码")})
+        box(w, name)->setText(QStringLiteral("pw"));
+    click(w, QStringLiteral("按钮1"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(m_state.newSheetName, QStringLiteral("三月"));
+
+    NewSheetWindow fresh(m_state, m_memory, m_prompter);
+    fresh.show();
+    box(fresh, QStringLiteral("编辑框3"))->setText(path(QStringLiteral("new.mdb")));
+    auto *freshWarning = fresh.findChild<QLabel *>(QStringLiteral("标签_密码提醒"));
+    ASSERT_NE(freshWarning, nullptr);
+    EXPECT_TRUE(freshWarning->isVisible());
+    EXPECT_TRUE(freshWarning->text().contains(QStringLiteral("无法找回")));
 }
 
 struct RefusedCase

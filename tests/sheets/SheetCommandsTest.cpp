@@ -171,7 +171,7 @@ TEST(SheetCommands, SwitchDatabaseShowsFirstSheetOrReconnectsWithPreviousPasswor
     ws.prompter.files.push_back(ws.path(QStringLiteral("new.mdb")));
     ws.modals.logins.push_back({false, QStringLiteral("bad")});
     sheets::switchDatabase(ws.ctx);
-    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开失败")});
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开失败：密码错误")});
     EXPECT_EQ(ws.state.dbPath, oldPath);
     EXPECT_TRUE(ws.db.isOpen());
     EXPECT_EQ(ws.db.path(), oldPath);
@@ -279,7 +279,7 @@ TEST(SheetCommandsWithoutCredentialStore, EveryCommandWorksWithNothingRemembered
     ws.prompter.files.push_back(ws.path(QStringLiteral("b.mdb")));
     ws.modals.logins.push_back({false, QStringLiteral("wrong")});
     sheets::switchDatabase(ws.ctx);
-    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开失败")});
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("打开失败：密码错误")});
     EXPECT_TRUE(writable());
     ws.prompter.files.push_back(ws.path(QStringLiteral("b.mdb")));
     ws.modals.logins.push_back({false, QStringLiteral("pw b")});

@@ -93,8 +93,14 @@ protected:
         target.executable = m_dir.filePath(QStringLiteral("program/quorvel"));
         target.configFile = runFile(QStringLiteral("kqbpz.ini"));
         target.processId = QCoreApplication::applicationPid();
-        test::writeFile(target.configFile, "[peizhi]\r\nfabuhao=" + QByteArray::number(installed) + "\r\n");
+        // The book is data.txt in the run directory (it need not exist yet).
+        test::writeFile(target.configFile, "[peizhi]\r\nfabuhao=" + QByteArray::number(installed) + "\r\ndangqianku=" +
+                                               runFile(QStringLiteral("data.txt")).toUtf8() + "\r\n");
         test::writeFile(runFile(readme), "old readme");
+        // The user's data beside it, which no update may replace.
+        test::writeFile(runFile(QStringLiteral("ygkqsj.mdb")), QByteArray("SQLite format 3\0", 16) + "book");
+        test::writeFile(runFile(QStringLiteral("notes.dat")), "the user's");
+        test::writeFile(runFile(QStringLiteral("book.txt")), QByteArray("SQLite format 3\0", 16) + "a book");
         test::writeFile(target.executable, "old program", true);
 
         server().clearFiles();
@@ -217,6 +223,31 @@ const Refusal refusals[] = {
      [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("/abs")); }},
     {"DriveLetter", update::failedUnsafeName, [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("C:x")); }},
     {"EmptyName", update::failedUnsafeName, [](UpdateRefusals &u) { return u.offerWithFile(QString()); }},
+    // What lies in the run directory and is not the program's.
+    {"ReplacesTheBook", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("ygkqsj.mdb")); }},
+    {"MakesABook", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("other.MDB")); }},
+    {"ReplacesTheSettings", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("KQBPZ.ini")); }},
+    {"ReplacesABackup", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("BFqd-1a2b3c.bak")); }},
+    {"ReplacesTheLog", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("quorvel.log")); }},
+    {"ReplacesAUsersFile", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("notes.dat")); }},
+    {"ReplacesABookWithAProgramName", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("book.txt")); }},
+    {"ReplacesTheBookNamedInTheSettings", update::failedNotProgramFile,
+     [](UpdateRefusals &u) { return u.offerWithFile(QStringLiteral("data.txt")); }},
+    {"ArchiveEntryReplacesTheBook", update::failedNotProgramFile,
+     [](UpdateRefusals &u) {
+         return u.offer(u.newer(), {u.archive(QStringLiteral("a.zip"), {{"ygkqsj.mdb", "empty"}}), program});
+     }},
+    {"ArchiveEntryReplacesTheSettings", update::failedNotProgramFile,
+     [](UpdateRefusals &u) {
+         return u.offer(u.newer(), {u.archive(QStringLiteral("a.zip"), {{"kqbpz.ini", "[peizhi]"}}), program});
+     }},
     // The downloads.
     {"FileChangedAfterSigning", update::failedChecksum,
      [](UpdateRefusals &u) {

@@ -42,7 +42,9 @@ TEST(TableExport, WritesTheGridIntoTheChosenFileOrSaysWhyNot)
     const QByteArray before = readAll(xlsx);
     workbench::exportTable(ws.ctx);
     ASSERT_EQ(ws.prompter.texts().size(), 1);
-    EXPECT_TRUE(ws.prompter.texts().constFirst().startsWith(QStringLiteral("导出失败：")));
+    // The reason in Chinese; the library's words go to the log only.
+    EXPECT_EQ(ws.prompter.texts().constFirst(),
+              QStringLiteral("导出失败：有单元格的文字过长（xlsx 文件每格最多 32767 个字）"));
     EXPECT_EQ(readAll(xlsx), before);
 }
 

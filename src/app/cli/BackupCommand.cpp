@@ -56,7 +56,15 @@ int backUp(Invocation &run)
         qCWarning(lcApp).noquote() << "no backup written to" << QDir::toNativeSeparators(target) << "-" << reason;
         return fail(run.err, QStringLiteral("备份失败：未能写入 %1").arg(QDir::toNativeSeparators(target)));
     }
-    if (run.isSet(keepDaily.name) || run.isSet(keepMonthly.name)) {
+    if (!run.isSet(keepDaily.name) && !run.isSet(keepMonthly.name)) {
+        // What a backup killed before it could rename its copy left; pruning clears it too.
+        const QStringList failures = backups::removeCopyLeftovers(folder, run.book, bookId);
+        if (!failures.isEmpty()) {
+            qCWarning(lcApp).noquote() << "leftovers of an interrupted backup not removed:"
+                                       << failures.join(QStringLiteral("; "));
+            return fail(run.err, QStringLiteral("备份已写入，但未能删除上次中断的备份留下的临时文件"));
+        }
+    } else {
         // One count given: the other is the program's default.
         const auto kept = [&run](const Option &option, const config::Key &key) {
             return static_cast<int>(numbers::textToInteger(
