@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -15,20 +16,24 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/LoginWindow.h"
 #include "app/PromptDialog.h"
 #include "app/ToolbarIcons.h"
+#include "app/WindowPlace.h"
 #include "app/WorkDialog.h"
 #include "calendar/CalendarWindow.h"
 #include "common/Clock.h"
 #include "common/Logging.h"
+#include "common/TextWrap.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "config/PasswordStore.h"
@@ -131,19 +136,18 @@ MainWindow::MainWindow(MainWindowSetup setup)
     m_gridView = new GridView(*m_gridModel, centre);
     m_gridView->setObjectName(QStringLiteral("高级表格1"));
     column->addWidget(m_gridView, 1);
+    // Its lines break between the totals, never inside one: the window rewraps them as it is
+    // resized, and the line never makes the window wider.
     m_footerLine = new QLabel(centre);
     m_footerLine->setObjectName(QStringLiteral("合计行"));
-    m_footerLine->setWordWrap(true);
     m_footerLine->setContentsMargins(6, 4, 6, 4);
     m_footerLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_footerLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_footerLine->hide();
+    m_footerLine->installEventFilter(this);
     column->addWidget(m_footerLine);
     setCentralWidget(centre);
-    connect(m_gridModel.get(), &GridModel::footerChanged, this, [this] {
-        const QString line = footerLine(*m_gridModel);
-        m_footerLine->setText(line);
-        m_footerLine->setVisible(!line.isEmpty());
-    });
+    connect(m_gridModel.get(), &GridModel::footerChanged, this, &MainWindow::showFooter);
 
     // The one-row grid laid over the header row while titles are edited.
     m_headerModel->setRowCount(1);
@@ -592,9 +596,74 @@ int MainWindow::windowWidth() const
     return width();
 }
 
+// A wider table widens the window up to its screen's free area, never beyond it.
 void MainWindow::setWindowWidth(int newWidth)
 {
-    resize(newWidth, height());
+    if (isMaximized() || isFullScreen())
+        return;
+    setGeometry(windowplace::fitClient(QRect(geometry().topLeft(), QSize(newWidth, height())), frameMarginsNow(),
+                                       availableArea()));
+}
+
+QRect MainWindow::availableArea() const
+{
+    const QScreen *shownOn = screen();
+    return shownOn ? shownOn->availableGeometry() : QRect();
+}
+
+QMargins MainWindow::frameMarginsNow() const
+{
+    const QWindow *handle = windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+void MainWindow::keepOnScreen()
+{
+    if (!isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect fitted = windowplace::fitFrame(frame, availableArea());
+    if (fitted == frame)
+        return;
+    const QMargins margins = frameMarginsNow();
+    resize(fitted.size().shrunkBy(margins));
+    move(fitted.topLeft()); // a window's place is that of its frame
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    keepOnScreen();
+    // The window system may frame the window only when it first shows it: its title bar is
+    // known from then on.
+    if (!m_awaitingFirstFrame && windowHandle()) {
+        m_awaitingFirstFrame = true;
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+void MainWindow::showFooter()
+{
+    const QString line = footerLine(*m_gridModel);
+    const QFontMetricsF metrics(m_footerLine->font());
+    const QStringList lines =
+        textwrap::wrapBetweenItems(line, m_footerLine->contentsRect().width(),
+                                   [&metrics](const QString &part) { return metrics.horizontalAdvance(part); });
+    m_footerLine->setText(lines.join(QLatin1Char('\n')));
+    m_footerLine->setVisible(!line.isEmpty());
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_footerLine && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->oldSize().width() != m_footerLine->width())
+        showFooter();
+    if (m_awaitingFirstFrame && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWindow::keepOnScreen);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::askPassword(AppState &state)
@@ -674,7 +743,7 @@ void MainWindow::restorePlace()
     // A place on a screen that is gone, or a size no window has, is forgotten.
     const QScreen *screen = place.isValid() ? QGuiApplication::screenAt(place.center()) : nullptr;
     if (screen && place.width() >= designWidth / 2 && place.height() >= designHeight / 2) {
-        setGeometry(place.intersected(screen->availableGeometry()));
+        setGeometry(windowplace::fitClient(place, frameMarginsNow(), screen->availableGeometry()));
         if (numbers[4] == 1)
             setWindowState(windowState() | Qt::WindowMaximized);
         return;

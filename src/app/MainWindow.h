@@ -97,11 +97,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The size, place and maximised state of the last run (kqbpz.ini), or a first place that
     // suits the screen.
     void restorePlace();
+    // The window, its title bar included, within its screen's free area; a maximised window is
+    // the window system's business.
+    void keepOnScreen();
+    QRect availableArea() const;
+    // The grid's footer below it, in lines of the window's width.
+    void showFooter();
+    // The margins of the frame the window system drew around the window; none before it did.
+    QMargins frameMarginsNow() const;
     IniFile runDirectoryIni() const;
     void rememberPlace();
 
@@ -144,6 +154,8 @@ private:
     QWidget *m_changedBar = nullptr;
     QLabel *m_changedText = nullptr;
     bool m_bookReplaced = false;
+    // The first showing is watched (once) for the frame the window system gives the window.
+    bool m_awaitingFirstFrame = false;
     BookWatch m_watch;
     quint64 m_shownSerial = 0;
     QString m_shownSheet;

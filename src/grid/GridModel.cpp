@@ -269,6 +269,24 @@ void GridModel::setHeaderColumnCount(int count)
     Q_EMIT wasReset();
 }
 
+void GridModel::setFrozenColumnCount(int count)
+{
+    count = std::max(count, 0);
+    if (count == m_frozenColumns)
+        return;
+    m_frozenColumns = count;
+    Q_EMIT layoutChanged();
+}
+
+int GridModel::lastRowWithText() const
+{
+    for (int row = rowCount() - 1; row > 0; --row) {
+        if (!m_rows[static_cast<size_t>(row)].isEmpty())
+            return row;
+    }
+    return 0;
+}
+
 QString GridModel::getCell(int row, int column) const
 {
     if (!isInside(row, column))
@@ -572,6 +590,7 @@ void GridModel::resetGrid()
         packed = QString();
     m_formats.clear();
     m_merges.clear();
+    m_frozenColumns = 0;
     Q_EMIT wasReset();
     setFooter({});
 }
@@ -782,6 +801,7 @@ void GridModel::assignTable(const GridModel &source)
     m_merges = source.m_merges;
     m_headerRows = source.m_headerRows;
     m_headerColumns = source.m_headerColumns;
+    m_frozenColumns = source.m_frozenColumns;
     m_rowHeight = source.m_rowHeight;
     m_gridLineColour = source.m_gridLineColour;
     m_gridBackColour = source.m_gridBackColour;

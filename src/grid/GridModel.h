@@ -93,6 +93,17 @@ public:
     void setHeaderRowCount(int count);    // 0 or 1
     void setHeaderColumnCount(int count); // 0 or 1
 
+    // The columns right of the header column that stay in view while the grid scrolls sideways
+    // and are printed again on every page of columns, as the header column is (the 姓名 of a wage
+    // table or a month sheet); 0 for none. Whatever replaces the table (resetGrid) sets it back
+    // to 0.
+    int frozenColumnCount() const { return m_frozenColumns; }
+    void setFrozenColumnCount(int count);
+
+    // The last row with a text in any cell (the header row when the body is empty): what is
+    // below holds nothing to print.
+    int lastRowWithText() const;
+
     // "" for an empty cell or a place outside the grid; setting outside the grid is ignored.
     QString getCell(int row, int column) const;
     void setCell(int row, int column, const QString &text);
@@ -236,6 +247,7 @@ private:
     std::vector<CellRange> m_merges;
     int m_headerRows = 1;
     int m_headerColumns = 1;
+    int m_frozenColumns = 0;
     int m_rowHeight = defaultRowHeight;
     Colour m_gridLineColour = 0xC0C0C0;
     Colour m_gridBackColour = 0xFFFFFF;

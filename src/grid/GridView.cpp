@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
@@ -112,6 +113,38 @@ GridView::GridView(GridModel &grid, QWidget *parent)
                     QAbstractItemView::AnyKeyPressed);
     setItemDelegate(new GridDelegate(grid, this));
     setModel(m_model);
+    // Sideways by pixels: the columns scroll evenly under the frozen ones.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    m_frozen = new QTableView(this);
+    m_frozen->setObjectName(QStringLiteral("固定列"));
+    m_frozen->setFont(cellsFont);
+    m_frozen->setShowGrid(false);
+    m_frozen->setWordWrap(false);
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollMode(verticalScrollMode());
+    m_frozen->setItemDelegate(new GridDelegate(grid, m_frozen));
+    m_frozen->setModel(m_model);
+    m_frozen->setSelectionModel(selectionModel());
+    m_frozen->setSelectionMode(selectionMode());
+    m_frozen->verticalHeader()->hide();
+    m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->verticalHeader()->setMinimumSectionSize(1);
+    m_frozen->horizontalHeader()->setMinimumSectionSize(0);
+    m_frozen->horizontalHeader()->setSectionsClickable(false);
+    m_frozen->viewport()->installEventFilter(this);
+    m_frozen->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    // A frozen cell is edited where it lies, with the rest of the grid scrolled back under it.
+    connect(m_frozen, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        setCurrentIndex(index);
+        edit(index, QAbstractItemView::DoubleClicked, nullptr);
+    });
 
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -165,6 +198,17 @@ void GridView::applyLayout()
     for (int column = 0; column < m_model->columnCount(); ++column)
         setColumnWidth(column, m_grid.columnWidth(m_model->gridColumn(column)));
 
+    m_frozen->horizontalHeader()->setVisible(headerRow);
+    m_frozen->horizontalHeader()->setFixedHeight(rowHeight);
+    if (m_frozen->verticalHeader()->defaultSectionSize() != rowHeight)
+        m_frozen->verticalHeader()->setDefaultSectionSize(rowHeight);
+    const int frozen = frozenItemColumns();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        m_frozen->setColumnHidden(column, column >= frozen);
+        if (column < frozen)
+            m_frozen->setColumnWidth(column, columnWidth(column));
+    }
+
     // Merges that reach into a header band show the part below (right of) it.
     clearSpans();
     for (const CellRange &merge : m_grid.merges()) {
@@ -176,12 +220,70 @@ void GridView::applyLayout()
             continue;
         setSpan(firstRow, firstColumn, lastRow - firstRow + 1, lastColumn - firstColumn + 1);
     }
+    placeFrozenView();
     viewport()->update();
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
     if (m_corner)
         m_corner->update();
     m_syncing = wasSyncing;
+}
+
+int GridView::frozenItemColumns() const
+{
+    return std::clamp(m_grid.frozenColumnCount(), 0, std::max(m_model->columnCount() - 1, 0));
+}
+
+// Over the frozen columns' place at the left of the cells, below nothing and as tall as the
+// cells with their titles.
+void GridView::placeFrozenView()
+{
+    const int frozen = frozenItemColumns();
+    const bool editingFrozen = m_editor && currentIndex().isValid() && currentIndex().column() < frozen;
+    if (frozen == 0 || editingFrozen) {
+        m_frozen->hide();
+        return;
+    }
+    int width = 0;
+    for (int column = 0; column < frozen; ++column)
+        width += columnWidth(column);
+    const QRect cells = viewport()->geometry();
+    const int top = horizontalHeader()->isVisible() ? horizontalHeader()->geometry().top() : cells.top();
+    m_frozen->setGeometry(cells.left(), top, std::min(width, cells.width()), cells.bottom() + 1 - top);
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_frozen->show();
+}
+
+void GridView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    placeFrozenView();
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_frozen)
+        placeFrozenView();
+}
+
+// The focused cell is never left under the frozen columns: the others scroll out from under them.
+void GridView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int frozen = frozenItemColumns();
+    if (frozen == 0 || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() < frozen) {
+        horizontalScrollBar()->setValue(sideways);
+        return;
+    }
+    const int covered = m_frozen->width() - visualRect(index).left();
+    if (covered > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
 }
 
 void GridView::showGridFocusAndSelection()
@@ -243,6 +345,10 @@ bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     QWidget *editor = indexWidget(index);
     if (editor && editor != before) {
         m_editor = editor;
+        if (index.column() < frozenItemColumns()) {
+            horizontalScrollBar()->setValue(0);
+            placeFrozenView();
+        }
         const bool wasSyncing = std::exchange(m_syncing, true);
         m_grid.setFocus(m_model->gridRow(index.row()), m_model->gridColumn(index.column()));
         m_syncing = wasSyncing;
@@ -272,6 +378,7 @@ void GridView::commitOpenEdit()
 void GridView::finishEdit()
 {
     m_editor = nullptr;
+    placeFrozenView();
     m_grid.raiseEditFinished();
 }
 
@@ -299,7 +406,8 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease &&
-        (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
+        (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport() ||
+         watched == m_frozen->viewport())) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             const QPoint at = static_cast<QWidget *>(watched)->mapTo(this, mouse->position().toPoint());

@@ -1,6 +1,7 @@
 #include "records/AddEmployee.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "common/Clock.h"
@@ -13,6 +14,7 @@
 #include "db/Database.h"
 #include "db/SheetSchema.h"
 #include "db/Transaction.h"
+#include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
 
 namespace quorvel::records {
@@ -164,6 +166,8 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QSt
                              v.leave};
     for (int column = 0; column < 9; ++column)
         ctx.grid.setCell(targetRow, column, cells[column]);
+    // The first record of a new book is wider than the empty view's columns ("2026年12月24日").
+    widenColumnsToFit(ctx.grid, 0, QStringList(std::begin(cells), std::end(cells)));
     return true;
 }
 

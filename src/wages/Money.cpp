@@ -197,6 +197,16 @@ double roundMoney(double amount, MoneyRounding rounding)
     return text ? text->toDouble() : amount;
 }
 
+QString moneyText(double amount, MoneyRounding rounding)
+{
+    const int decimals = namesOf(rounding).decimals;
+    if (decimals >= 0) {
+        if (const auto text = roundedDecimal(amount, decimals))
+            return *text;
+    }
+    return numbers::formatDouble(amount);
+}
+
 QString capitalAmount(double amount)
 {
     const auto text = roundedDecimal(amount, 2);

@@ -38,6 +38,11 @@ void saveRounding(const IniFile &ini, MoneyRounding rounding);
 // undefined amount.
 std::optional<QString> roundedDecimal(double amount, int decimals);
 
+// The amount as tables, slips and exports show it: to the unit it was rounded to, with its
+// decimals kept ("77.50" and "121.00" to the 分, "77.5" to the 角, "78" to the 元); as computed
+// ("%.13g") without rounding, or when it is not finite.
+QString moneyText(double amount, MoneyRounding rounding);
+
 // The amount rounded to the unit, as a number; unchanged with MoneyRounding::None or when it
 // is not finite.
 double roundMoney(double amount, MoneyRounding rounding);

@@ -171,6 +171,8 @@ void showMonthSheet(GridModel &grid, const MonthSheet &sheet)
         grid.setColumnWidth(2 + sheet.days + i, monthSumWidth);
     // A day with its marks ("7.5+×△") or a long name shows whole.
     widenColumnsToFit(grid, workers);
+    // The names stay in view while the days scroll past, and are printed on every page.
+    grid.setFrozenColumnCount(1);
 }
 
 bool monthSheetIntoGrid(AppContext &ctx, int year, int month)

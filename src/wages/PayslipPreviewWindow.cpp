@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/Logging.h"
+#include "common/Numbers.h"
 #include "common/SafeFile.h"
 #include "context/Prompter.h"
 #include "wages/Payslips.h"
@@ -42,6 +43,12 @@ PayslipPreviewWindow::PayslipPreviewWindow(wages::WageTable table, const wages::
     m_commands->addSeparator();
     addCommand(QStringLiteral("上页"), [this] { goToPage(currentPage() - 1); });
     addCommand(QStringLiteral("下页"), [this] { goToPage(currentPage() + 1); });
+    addCommand(QStringLiteral("到指定页"), [this] { askPage(); });
+    m_commands->addSeparator();
+    addCommand(QStringLiteral("放大"), [this] { m_preview->zoomIn(); });
+    addCommand(QStringLiteral("缩小"), [this] { m_preview->zoomOut(); });
+    addCommand(QStringLiteral("等宽"), [this] { m_preview->fitToWidth(); });
+    addCommand(QStringLiteral("整页"), [this] { m_preview->fitInView(); });
     m_commands->addSeparator();
     addCommand(QStringLiteral("退出"), [this] { close(); });
     m_commands->addSeparator();
@@ -91,6 +98,21 @@ void PayslipPreviewWindow::goToPage(int page)
 {
     m_preview->setCurrentPage(std::clamp(page, 1, std::max(pageCount(), 1)));
     showPageNumber();
+}
+
+void PayslipPreviewWindow::askPage()
+{
+    const int pages = std::max(pageCount(), 1);
+    const auto typed = m_prompter.inputText(QStringLiteral("页码（1～%1）：").arg(pages), QStringLiteral("到指定页"));
+    if (!typed)
+        return;
+    const auto page = numbers::typedWholeNumber(*typed);
+    if (!page || *page < 1 || *page > pages) {
+        m_prompter.inform(QStringLiteral("没有第 %1 页，工资条共 %2 页").arg(typed->trimmed()).arg(pages),
+                          MessageIcon::Warning);
+        return;
+    }
+    goToPage(static_cast<int>(*page));
 }
 
 void PayslipPreviewWindow::showPageNumber()

@@ -16,8 +16,8 @@ namespace quorvel {
 
 class Prompter;
 
-// "打印工资条": the slips of a computed wage table as they print, with 打印, 保存为PDF, 上页, 下页
-// and 退出. The table is the one computed when the window opened.
+// "打印工资条": the slips of a computed wage table as they print, with 打印, 保存为PDF, 上页, 下页,
+// 到指定页, 放大, 缩小, 等宽, 整页 and 退出. The table is the one computed when the window opened.
 class PayslipPreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     int pageCount() const;
     int currentPage() const;
     void goToPage(int page);
+    // "到指定页": asks for a page number and shows that page; a number that is not a page says so.
+    void askPage();
     // "保存为PDF": asks for a file and writes the slips there; says whether it worked.
     void saveAsPdf();
     // "打印": the slips on the printer, asking where first when it prints nowhere.

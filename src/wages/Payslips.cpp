@@ -14,6 +14,7 @@
 #include "common/Logging.h"
 #include "common/Numbers.h"
 #include "common/SafeFile.h"
+#include "common/TextWrap.h"
 #include "wages/Money.h"
 #include "wages/WageComputation.h"
 
@@ -56,8 +57,10 @@ QString text(const char16_t *chinese)
 
 // "实发工资：… 元": the amount its capital numerals say, to the 分. A figure with more decimals
 // (不取整) is shown rounded, and says so and what was computed.
-QString paidLine(double total)
+QString paidLine(double total, MoneyRounding rounding)
 {
+    if (rounding != MoneyRounding::None)
+        return text(u"实发工资：%1 元").arg(moneyText(total, rounding));
     const std::optional<QString> fen = roundedDecimal(total, 2);
     if (!fen || figure(fen->toDouble()) == figure(total))
         return text(u"实发工资：%1 元").arg(figure(total));
@@ -80,12 +83,30 @@ QString totalsLine(const WageTable &table)
     const WageTotals totals = totalsOf(table);
     return text(u"%1：%2人，正班工时 %3，加班工时 %4，件数 %5，总工资 %6 元")
         .arg(text(wages::totalsText), QString::number(totals.employees), figure(totals.sums.regular),
-             figure(totals.sums.overtime), figure(totals.sums.pieces), figure(totals.sums.total));
+             figure(totals.sums.overtime), figure(totals.sums.pieces), moneyText(totals.sums.total, table.rounding));
 }
 
 double lineHeight(const QFont &font)
 {
     return QFontMetricsF(font).height() * 1.3;
+}
+
+// A line of items in as many lines as the width needs, broken between its items.
+QStringList wrapped(const QString &line, const QFont &font, double width)
+{
+    const QFontMetricsF metrics(font);
+    return textwrap::wrapBetweenItems(line, width,
+                                      [&metrics](const QString &part) { return metrics.horizontalAdvance(part); });
+}
+
+void drawLines(QPainter &painter, const QFont &font, double top, double width, const QStringList &lines)
+{
+    painter.setFont(font);
+    const double height = lineHeight(font);
+    for (const QString &line : lines) {
+        painter.drawText(QRectF(0, top, width, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        top += height;
+    }
 }
 
 // One row of titled cells, the titles above the values, across the width.
@@ -112,14 +133,17 @@ double drawCells(QPainter &painter, const Fonts &fonts, double top, double width
     return top + 2 * cellRowHeight;
 }
 
-double slipHeight(const Fonts &fonts)
+// The rates take as many lines as they need.
+double slipHeight(const Fonts &fonts, int rateLines)
 {
     return padding + lineHeight(fonts.title) + gap + 2 * cellRowHeight + gap + 2 * cellRowHeight + gap +
-           lineHeight(fonts.total) + lineHeight(fonts.small) + padding;
+           lineHeight(fonts.total) + rateLines * lineHeight(fonts.small) + padding;
 }
 
-void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLine &line, const QString &rates)
+void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLine &line, MoneyRounding rounding,
+              const QStringList &rates)
 {
+    const auto money = [rounding](double amount) { return moneyText(amount, rounding); };
     const WageFigures &f = line.figures;
     double y = padding;
     const double titleHeight = lineHeight(fonts.title);
@@ -138,23 +162,20 @@ void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLin
         {text(u"正班工时"), text(u"加班工时"), text(u"件数"), text(u"旷工天数"), text(u"迟到分钟"), text(u"请假天数")},
         {figure(f.regular), figure(f.overtime), figure(f.pieces), figure(f.absence), figure(f.late), figure(f.leave)});
     y += gap;
-    y = drawCells(
-        painter, fonts, y, width,
-        {text(u"正班工资(元)"), text(u"加班工资(元)"), text(u"计件工资(元)"), text(u"扣除工资(元)"),
-         text(u"总工资(元)")},
-        {figure(f.regularPay), figure(f.overtimePay), figure(f.piecePay), figure(f.deductions), figure(f.total)});
+    y = drawCells(painter, fonts, y, width,
+                  {text(u"正班工资(元)"), text(u"加班工资(元)"), text(u"计件工资(元)"), text(u"扣除工资(元)"),
+                   text(u"总工资(元)")},
+                  {money(f.regularPay), money(f.overtimePay), money(f.piecePay), money(f.deductions), money(f.total)});
     y += gap;
 
     const double totalHeight = lineHeight(fonts.total);
     painter.setFont(fonts.total);
-    QString total = paidLine(f.total);
+    QString total = paidLine(f.total, rounding);
     if (const QString capital = capitalAmount(f.total); !capital.isEmpty())
         total += text(u"        大写：") + capital;
     painter.drawText(QRectF(0, y, width, totalHeight), Qt::AlignLeft | Qt::AlignVCenter, total);
     y += totalHeight;
-    painter.setFont(fonts.small);
-    painter.drawText(QRectF(0, y, width, lineHeight(fonts.small)), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(fonts.small).elidedText(rates, Qt::ElideRight, width));
+    drawLines(painter, fonts.small, y, width, rates);
 }
 
 void drawCutLine(QPainter &painter, double y, double width)
@@ -181,11 +202,11 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
     const double height = device.height() / scaleY;
 
     const Fonts fonts;
-    const double slip = slipHeight(fonts);
+    const QStringList rateLines = wrapped(ratesText(rates, table.rounding), fonts.small, width);
+    const double slip = slipHeight(fonts, static_cast<int>(rateLines.size()));
     // As many as asked for, or fewer when they would not fit; a slip is never cut.
     const int perPage = std::clamp(static_cast<int>(height / slip), 1, std::max(slipsPerPage, 1));
     const double slot = height / perPage;
-    const QString rateLine = ratesText(rates, table.rounding);
 
     int onPage = 0;
     for (const WageLine &line : table.lines) {
@@ -200,13 +221,14 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
         painter.save();
         painter.translate(0, top);
         painter.setClipRect(QRectF(0, 0, width, slot));
-        drawSlip(painter, fonts, width, line, rateLine);
+        drawSlip(painter, fonts, width, line, table.rounding, rateLines);
         painter.restore();
         ++onPage;
     }
 
     // The period's totals at the foot of the last page, or on a page of their own.
-    const double totalsHeight = lineHeight(fonts.body) + gap;
+    const QStringList totals = wrapped(totalsLine(table), fonts.body, width);
+    const double totalsHeight = static_cast<double>(totals.size()) * lineHeight(fonts.body) + gap;
     const double lastSlipEnd = (onPage - 1) * slot + slip;
     if (lastSlipEnd + gap > height - totalsHeight) {
         if (!device.newPage())
@@ -214,10 +236,7 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
     } else if (onPage < perPage) {
         drawCutLine(painter, onPage * slot, width);
     }
-    painter.setFont(fonts.body);
-    painter.drawText(QRectF(0, height - lineHeight(fonts.body), width, lineHeight(fonts.body)),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(fonts.body).elidedText(totalsLine(table), Qt::ElideRight, width));
+    drawLines(painter, fonts.body, height - totalsHeight + gap, width, totals);
     return painter.end();
 }
 

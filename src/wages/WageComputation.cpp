@@ -69,8 +69,10 @@ WageFigures figuresOf(const WageFigures &sums, const WageRates &rates, MoneyRoun
     return f;
 }
 
-// Row number, name and period, the six sums, the gap and the five amounts.
-QStringList figuresRow(const QString &number, const QString &name, const QString &period, const WageFigures &f)
+// Row number, name and period, the six sums, the gap and the five amounts, each shown to the
+// unit it was rounded to.
+QStringList figuresRow(const QString &number, const QString &name, const QString &period, const WageFigures &f,
+                       MoneyRounding rounding)
 {
     QStringList row;
     row.reserve(wageColumnCount);
@@ -79,7 +81,7 @@ QStringList figuresRow(const QString &number, const QString &name, const QString
         row << numbers::formatDouble(sum);
     row << QString(); // the gap column
     for (double money : {f.regularPay, f.overtimePay, f.piecePay, f.deductions, f.total})
-        row << numbers::formatDouble(money);
+        row << moneyText(money, rounding);
     return row;
 }
 
@@ -87,8 +89,8 @@ void addRow(WageTable &table, const QString &name, const QString &period, const 
             const WageRates &rates)
 {
     WageLine line{name, period, figuresOf(sums, rates, table.rounding)};
-    table.rows.push_back(
-        figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), name, period, line.figures));
+    table.rows.push_back(figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), name, period,
+                                    line.figures, table.rounding));
     table.lines.push_back(std::move(line));
 }
 
@@ -397,6 +399,8 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table)
     if (!table.rows.empty())
         grid.setRows(1, table.rows);
     widenColumnsToFit(grid, static_cast<int>(table.rows.size()));
+    // Whose figures a row holds stays in view beside them, on screen and on every printed page.
+    grid.setFrozenColumnCount(1);
     grid.setFooter(totalsRow(table));
 }
 
@@ -430,7 +434,7 @@ QStringList totalsRow(const WageTable &table)
         return {};
     const WageTotals totals = totalsOf(table);
     return figuresRow(QString::fromUtf16(totalsText), QString::number(totals.employees) + QString::fromUtf16(u"人"),
-                      table.lines.front().period, totals.sums);
+                      table.lines.front().period, totals.sums, table.rounding);
 }
 
 namespace {
@@ -510,7 +514,8 @@ bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QStri
     showWageTable(ctx.grid, ctx.shell, *table);
     ctx.state.dbClosed = true;
     ctx.grid.markUnchanged(); // computed again at will: no change of the user's
-    ctx.state.printHints = {printTitle(ctx.state.sheetName, QStringLiteral("工资表"), periodText(period)), false};
+    // As wide as a landscape page: it is printed across one, shrunk where it must be.
+    ctx.state.printHints = {printTitle(ctx.state.sheetName, QStringLiteral("工资表"), periodText(period)), true};
     return true;
 }
 

@@ -7,9 +7,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include "common/TextWrap.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
 #include "context/AppContext.h"
@@ -76,6 +78,12 @@ std::optional<CellRange> bodyPart(const GridModel &grid, const CellRange &merge)
     return part;
 }
 
+// The frozen columns that the grid has, right of its header column.
+int frozenColumns(const GridModel &grid)
+{
+    return std::clamp(grid.frozenColumnCount(), 0, grid.columnCount() - grid.headerColumnCount());
+}
+
 enum Edge { NoEdge = 0, TopEdge = 1, LeftEdge = 2 };
 
 struct CellPainter
@@ -134,11 +142,31 @@ struct CellPainter
 
 } // namespace
 
+PageFit fitPage(double tableWidth, double portraitWidth, double landscapeWidth, bool landscape, bool fitToWidth)
+{
+    const double here = landscape ? landscapeWidth : portraitWidth;
+    const double turned = landscape ? portraitWidth : landscapeWidth;
+    PageFit fit{landscape, 1.0};
+    if (tableWidth <= here)
+        return fit;
+    if (tableWidth <= turned) {
+        fit.landscape = !landscape;
+        return fit;
+    }
+    if (!fitToWidth)
+        return fit;
+    if (turned > here)
+        fit.landscape = !landscape;
+    fit.shrink = std::max(minimumShrink, std::max(here, turned) / tableWidth);
+    return fit;
+}
+
 std::vector<PrintPage> paginate(const GridModel &grid, double areaWidth, double areaHeight,
                                 std::optional<double> firstAreaHeight)
 {
     const int headerRows = grid.headerRowCount();
     const int headerColumns = grid.headerColumnCount();
+    const int frozen = frozenColumns(grid);
     const int rowHeight = grid.rowHeight();
 
     std::vector<Span> rowSpans;
@@ -151,12 +179,15 @@ std::vector<PrintPage> paginate(const GridModel &grid, double areaWidth, double 
     }
 
     const auto rowBlocks = runs(
-        headerRows, grid.rowCount() - 1, [rowHeight](int) { return double(rowHeight); },
+        headerRows, std::max(grid.lastRowWithText(), headerRows - 1), [rowHeight](int) { return double(rowHeight); },
         areaHeight - headerRows * rowHeight, rowSpans, firstAreaHeight.value_or(areaHeight) - headerRows * rowHeight);
-    const double columnRoom = areaWidth - (headerColumns > 0 ? grid.columnWidth(0) : 0);
+    // The header column and the frozen columns are on every page; the others share what is left.
+    double columnRoom = areaWidth - (headerColumns > 0 ? grid.columnWidth(0) : 0);
+    for (int column = headerColumns; column < headerColumns + frozen; ++column)
+        columnRoom -= grid.columnWidth(column);
     const auto columnBands = runs(
-        headerColumns, grid.columnCount() - 1, [&grid](int column) { return double(grid.columnWidth(column)); },
-        columnRoom, columnSpans, columnRoom);
+        headerColumns + frozen, grid.columnCount() - 1,
+        [&grid](int column) { return double(grid.columnWidth(column)); }, columnRoom, columnSpans, columnRoom);
 
     std::vector<PrintPage> pages;
     pages.reserve(rowBlocks.size() * columnBands.size());
@@ -176,11 +207,18 @@ void paintPage(QPainter &painter, const GridModel &grid, const PrintPage &page)
     const double left = headerColumn ? grid.columnWidth(0) : 0;
     const double top = headerRow ? rowHeight : 0;
 
-    // Left edges of the page's columns, one past the last for its right edge.
-    std::vector<double> xs{left};
+    // The page's columns from left to right: the frozen ones, then its own; and the left edge of
+    // each, one more for the right edge of the last.
+    std::vector<int> columns;
+    const int firstFrozen = grid.headerColumnCount();
+    for (int column = firstFrozen; column < firstFrozen + frozenColumns(grid); ++column)
+        columns.push_back(column);
     for (int column = page.firstColumn; column <= page.lastColumn; ++column)
+        columns.push_back(column);
+    std::vector<double> xs{left};
+    for (const int column : columns)
         xs.push_back(xs.back() + grid.columnWidth(column));
-    auto x = [&](int column) { return xs[static_cast<size_t>(column - page.firstColumn)]; };
+    const auto shown = static_cast<int>(columns.size());
     auto y = [&](int row) { return top + (row - page.firstRow) * rowHeight; };
     auto edges = [](double cellLeft, double cellTop) {
         return (cellTop == 0 ? TopEdge : NoEdge) | (cellLeft == 0 ? LeftEdge : NoEdge);
@@ -189,9 +227,9 @@ void paintPage(QPainter &painter, const GridModel &grid, const PrintPage &page)
     if (headerRow && headerColumn)
         cells.paint(QRectF(0, 0, left, rowHeight), 0, 0, true, TopEdge | LeftEdge);
     if (headerRow) {
-        for (int column = page.firstColumn; column <= page.lastColumn; ++column)
-            cells.paint(QRectF(x(column), 0, grid.columnWidth(column), rowHeight), 0, column, true,
-                        edges(x(column), 0));
+        for (int i = 0; i < shown; ++i)
+            cells.paint(QRectF(xs[size_t(i)], 0, xs[size_t(i) + 1] - xs[size_t(i)], rowHeight), 0, columns[size_t(i)],
+                        true, edges(xs[size_t(i)], 0));
     }
     if (headerColumn) {
         for (int row = page.firstRow; row <= page.lastRow; ++row)
@@ -199,23 +237,28 @@ void paintPage(QPainter &painter, const GridModel &grid, const PrintPage &page)
     }
 
     for (int row = page.firstRow; row <= page.lastRow; ++row) {
-        for (int column = page.firstColumn; column <= page.lastColumn; ++column) {
+        for (int i = 0; i < shown; ++i) {
+            const int column = columns[size_t(i)];
             const auto merge = grid.mergeAt(row, column);
             const auto part = merge ? bodyPart(grid, *merge) : std::nullopt;
             if (!part) {
-                const QRectF rect(x(column), y(row), grid.columnWidth(column), rowHeight);
+                const QRectF rect(xs[size_t(i)], y(row), xs[size_t(i) + 1] - xs[size_t(i)], rowHeight);
                 cells.paint(rect, row, column, false, edges(rect.left(), rect.top()));
                 continue;
             }
-            // A merged cell is drawn once, over the part of it on this page, with the text of
-            // its first cell.
+            // A merged cell is drawn once, over the columns of it on this page (which lie side by
+            // side, the frozen ones included), with the text of its first cell.
             const int firstRow = std::max(part->startRow, page.firstRow);
-            const int firstColumn = std::max(part->startColumn, page.firstColumn);
-            if (row != firstRow || column != firstColumn)
+            int first = i;
+            while (first > 0 && part->contains(row, columns[size_t(first) - 1]))
+                --first;
+            if (row != firstRow || i != first)
                 continue;
+            int last = i;
+            while (last + 1 < shown && part->contains(row, columns[size_t(last) + 1]))
+                ++last;
             const int lastRow = std::min(part->endRow, page.lastRow);
-            const int lastColumn = std::min(part->endColumn, page.lastColumn);
-            const QRectF rect(QPointF(x(firstColumn), y(firstRow)), QPointF(x(lastColumn + 1), y(lastRow + 1)));
+            const QRectF rect(QPointF(xs[size_t(first)], y(firstRow)), QPointF(xs[size_t(last) + 1], y(lastRow + 1)));
             cells.paint(rect, part->startRow, part->startColumn, false, edges(rect.left(), rect.top()));
         }
     }
@@ -295,22 +338,56 @@ void paintBand(QPainter &painter, const QRectF &band, const QString &text, int p
     painter.restore();
 }
 
-} // namespace
-
-// Up to two lines, wrapped at the band's width.
-void paintTotals(QPainter &painter, const QRectF &band, const QString &text)
+QFont totalsFont()
 {
     QFont font;
     font.setPixelSize(12);
+    return font;
+}
+
+// The totals in lines of the band's width, broken between their items.
+QStringList totalsLines(const QString &text, double width)
+{
+    const QFontMetricsF metrics(totalsFont());
+    return textwrap::wrapBetweenItems(text, width,
+                                      [&metrics](const QString &line) { return metrics.horizontalAdvance(line); });
+}
+
+double totalsLineHeight()
+{
+    return QFontMetricsF(totalsFont()).lineSpacing();
+}
+
+void paintTotals(QPainter &painter, const QRectF &band, const QStringList &lines)
+{
     painter.save();
-    painter.setFont(font);
+    painter.setFont(totalsFont());
     painter.setPen(Qt::black);
-    painter.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    QRectF line(band.left(), band.top(), band.width(), totalsLineHeight());
+    for (const QString &text : lines) {
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        line.translate(0, line.height());
+    }
     painter.restore();
 }
 
+} // namespace
+
 bool printTable(const GridModel &grid, QPagedPaintDevice &device, const PrintOptions &options)
 {
+    // The paper is turned before painting starts; from then on the page's size is fixed.
+    const QPageLayout layout = device.pageLayout();
+    const auto widthTurned = [&layout](QPageLayout::Orientation orientation) {
+        QPageLayout turned = layout;
+        turned.setOrientation(orientation);
+        return turned.paintRect(QPageLayout::Inch).width() * gridPixelsPerInch;
+    };
+    const bool landscape = layout.orientation() == QPageLayout::Landscape;
+    const PageFit fit = fitPage(tableWidth(grid), widthTurned(QPageLayout::Portrait),
+                                widthTurned(QPageLayout::Landscape), landscape, options.fitToWidth);
+    if (fit.landscape != landscape)
+        device.setPageOrientation(fit.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -321,11 +398,12 @@ bool printTable(const GridModel &grid, QPagedPaintDevice &device, const PrintOpt
     const double top = options.title.isEmpty() ? 0.0 : titleBandHeight;
     const double numbersBand = options.pageNumbers ? pageNumberBandHeight : 0.0;
     // The wage table's totals, below the last page's rows.
-    const QString totals = footerLine(grid);
-    const double totalsBand = totals.isEmpty() ? 0.0 : totalsBandHeight;
+    const QStringList totals = totalsLines(footerLine(grid), width);
+    const double totalsBand =
+        totals.isEmpty() ? 0.0 : std::max(totalsBandHeight, double(totals.size()) * totalsLineHeight() + 8);
     const double bottom = numbersBand + totalsBand;
     // Shrunk to the width, never enlarged; the bands keep their size.
-    const double shrink = options.fitToWidth ? std::min(1.0, width / std::max(tableWidth(grid), 1.0)) : 1.0;
+    const double shrink = fit.shrink;
     const auto pages = paginate(grid, width / shrink, (height - bottom) / shrink, (height - top - bottom) / shrink);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !device.newPage())

@@ -31,8 +31,27 @@ struct PrintOptions
 {
     QString title;            // above the table on the first page; none when empty
     bool pageNumbers = false; // "第 n 页，共 m 页" at the foot of every page
-    bool fitToWidth = false;  // the table shrunk so that all its columns fit the page's width
+    // The table shrunk so that all its columns fit the page's width, down to minimumShrink; a
+    // table still wider is split into bands of columns with its frozen columns on every band.
+    bool fitToWidth = false;
 };
+
+// A table shrunk to fit the page's width is never printed smaller than this: below it a cell's
+// 12 pixels would be hard to read.
+inline constexpr double minimumShrink = 0.6;
+
+// How a table goes on paper, its widths in grid pixels.
+struct PageFit
+{
+    bool landscape = false;
+    double shrink = 1.0; // the table's scale on paper, at most 1
+    bool operator==(const PageFit &) const = default;
+};
+
+// A table that does not fit the width of the page as it is turned turns to landscape where it
+// fits there, or, when it asks to fit the width, where it needs less shrinking; shrinking never
+// goes below minimumShrink. Otherwise the page stays as it is and the table is not shrunk.
+PageFit fitPage(double tableWidth, double portraitWidth, double landscapeWidth, bool landscape, bool fitToWidth);
 
 // "第 2 页，共 5 页".
 QString pageNumberText(int page, int pages);
@@ -48,7 +67,8 @@ bool printsTitleAndPageNumbers(const IniFile &ini);
 [[nodiscard]] bool setPrintsTitleAndPageNumbers(const IniFile &ini, bool on);
 
 // The body rows and columns of one page; the header row and column, while the grid shows
-// them, are repeated on every page as they stay in place on screen. A range may be empty
+// them, and the frozen columns are repeated on every page as they stay in place on screen; the
+// range of columns is that of the columns right of them. A range may be empty
 // (last < first) when the grid has nothing but its header bands.
 struct PrintPage
 {
@@ -60,8 +80,8 @@ struct PrintPage
 };
 
 // The pages for a printable area of this size in grid pixels, down the rows first, then over
-// the columns. A page holds as many whole rows (columns) as fit, at least one; a page break
-// moves before a merged cell that would be cut, unless that cell alone is too large for a page.
+// the columns. Rows below the last one with a text are left out. A page holds as many whole rows (columns) as fit, at
+// least one; a page break moves before a merged cell that would be cut, unless that cell alone is too large for a page.
 // The first page's rows may have less room (firstAreaHeight); later pages of other columns
 // keep the first page's rows.
 std::vector<PrintPage> paginate(const GridModel &grid, double areaWidth, double areaHeight,

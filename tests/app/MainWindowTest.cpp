@@ -161,6 +161,36 @@ TEST(MainWindow, ShowsTheFooterOfTheGridBelowIt)
     EXPECT_FALSE(line->isVisible());
 }
 
+// Totals wider than the window go on in more lines, each broken after a "，", never inside
+// "正班工资(元) 1345.13"; and the line does not make the window wider.
+TEST(MainWindow, TheFooterWrapsBetweenItsItems)
+{
+    Window w;
+    GridModel &grid = w.window.context().grid;
+    recordview::setRecordColumns(grid, w.window.context().shell, true);
+    w.window.show();
+    w.window.resize(420, w.window.height());
+    QCoreApplication::processEvents();
+    const int width = w.window.width();
+    grid.setFooter({QStringLiteral("合计"), QStringLiteral("12人"), QStringLiteral("2026年11月"),
+                    QStringLiteral("1234.5"), QStringLiteral("56.25"), QStringLiteral("7890"), QStringLiteral("3"),
+                    QStringLiteral("125.5"), QStringLiteral("2"), QString(), QStringLiteral("15432.13"),
+                    QStringLiteral("1265.63"), QStringLiteral("11835"), QStringLiteral("456.78"),
+                    QStringLiteral("28075.98")});
+    QCoreApplication::processEvents();
+    QLabel *line = w.window.footerLabel();
+    const QStringList lines = line->text().split(QLatin1Char('\n'));
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(QString()), footerLine(grid));
+    const QFontMetrics metrics(line->font());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(metrics.horizontalAdvance(lines[i]), line->contentsRect().width()) << lines[i].toStdString();
+        if (i + 1 < lines.size())
+            EXPECT_TRUE(lines[i].endsWith(QStringLiteral("，"))) << lines[i].toStdString();
+    }
+    EXPECT_EQ(w.window.width(), width);
+}
+
 // A window still shown when it is destroyed (as after --exit-after-startup) closes its grids
 // before their models go; scripts/sanitize.sh sees a read of a freed model otherwise.
 TEST(MainWindow, IsDestroyedWhileShown)
@@ -195,6 +225,53 @@ TEST(MainWindow, OpensWhereItWasClosed)
                               QStringLiteral("-9000,-9000,700,500,0")));
     MainWindow third{MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials, std::nullopt, false}};
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(third.geometry()));
+}
+
+// On a screen smaller than the window would like (the offscreen screen, or a 1366 × 768 laptop at
+// 150 % in the small-screen run) the window, its frame included, stays on the free area, also
+// when a wage table asks for a wider window or the last place reached out of the screen.
+TEST(MainWindow, StaysOnTheScreenAndATableNeverWidensItBeyond)
+{
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    ScriptedModals modals;
+    MemoryCredentialStore credentials;
+    const auto shownWindow = [&] {
+        auto window = std::make_unique<MainWindow>(
+            MainWindowSetup{dir.path(), std::nullopt, &prompter, &modals, &credentials, std::nullopt, false});
+        window->show();
+        QCoreApplication::processEvents();
+        return window;
+    };
+    const auto onScreen = [](const MainWindow &window) {
+        const QRect available = window.screen()->availableGeometry();
+        const QRect frame = window.frameGeometry();
+        return available.contains(frame) ? std::string()
+                                         : QStringLiteral("frame %1,%2 %3x%4 outside %5x%6")
+                                               .arg(frame.x())
+                                               .arg(frame.y())
+                                               .arg(frame.width())
+                                               .arg(frame.height())
+                                               .arg(available.width())
+                                               .arg(available.height())
+                                               .toStdString();
+    };
+
+    auto first = shownWindow();
+    EXPECT_EQ(onScreen(*first), std::string()) << "first start";
+    const int before = first->width();
+    recordview::setRecordColumns(first->context().grid, first->context().shell, true);
+    EXPECT_EQ(onScreen(*first), std::string()) << "wage columns";
+    EXPECT_GE(first->width(), before);
+    first->close();
+    first.reset();
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(config::write(
+        IniFile(dir.filePath(QStringLiteral("kqbpz.ini"))), config::mainWindowPlace,
+        QStringLiteral("%1,-20,%2,%3,0").arg(screen.width() / 4).arg(screen.width() / 2).arg(screen.height() + 100)));
+    auto restored = shownWindow();
+    EXPECT_EQ(onScreen(*restored), std::string()) << "last place above the screen";
 }
 
 TEST(MainWindow, ClosingTheWindowStoresTheValueBeingTyped)

@@ -149,3 +149,62 @@ TEST_F(GridViewTest, LeftButtonReleaseIsRaisedAsAClick)
     EXPECT_EQ(grid.focusRow(), 2);
     EXPECT_EQ(grid.focusColumn(), 2);
 }
+
+namespace {
+
+// A month sheet's names stay in view while its days scroll sideways: the frozen column lies over
+// the left edge of the cells and shows the name of the row beside the scrolled days; a frozen
+// name is edited where it lies.
+TEST_F(GridViewTest, FrozenColumnsStayInViewWhileTheOthersScroll)
+{
+    grid.setColumnCount(40);
+    for (int c = 4; c < 40; ++c) {
+        grid.setCell(0, c, QString::number(c));
+        for (int r = 1; r < grid.rowCount(); ++r)
+            grid.setCell(r, c, QStringLiteral("%1/%2").arg(r).arg(c));
+    }
+    QTableView *frozen = view.frozenView();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->isVisible());
+
+    grid.setFrozenColumnCount(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->width(), grid.columnWidth(1));
+    EXPECT_EQ(frozen->geometry().left(), view.viewport()->geometry().left());
+
+    // Far to the right: the name column of the cells has scrolled away, the frozen one has not.
+    view.scrollTo(view.itemModel().indexOf(3, 39));
+    QCoreApplication::processEvents();
+    EXPECT_LT(view.visualRect(view.itemModel().indexOf(3, 1)).right(), 0);
+    const QPoint nameAt = frozen->visualRect(view.itemModel().indexOf(3, 1)).center();
+    EXPECT_TRUE(frozen->viewport()->rect().contains(nameAt));
+    EXPECT_EQ(frozen->indexAt(nameAt).data().toString(), QStringLiteral("3/1"));
+    EXPECT_EQ(frozen->horizontalHeader()->isVisible(), true);
+
+    // Moving back left, a day is never left under the frozen column.
+    view.scrollTo(view.itemModel().indexOf(3, 2));
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.visualRect(view.itemModel().indexOf(3, 2)).left(), frozen->width());
+
+    // Editing a name: the cells scroll back and the editor is not covered.
+    view.scrollTo(view.itemModel().indexOf(3, 39));
+    const QModelIndex name = view.itemModel().indexOf(2, 1);
+    view.setCurrentIndex(name);
+    ASSERT_TRUE(view.edit(name, QAbstractItemView::EditKeyPressed, nullptr));
+    EXPECT_FALSE(frozen->isVisible());
+    EXPECT_GE(view.visualRect(name).left(), 0);
+    auto *editor = qobject_cast<QLineEdit *>(view.indexWidget(name));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("王五"));
+    view.commitOpenEdit();
+    EXPECT_EQ(grid.getCell(2, 1), QStringLiteral("王五"));
+    EXPECT_TRUE(frozen->isVisible());
+
+    // A new table has none.
+    grid.resetGrid();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frozen->isVisible());
+}
+
+} // namespace

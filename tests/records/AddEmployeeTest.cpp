@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "common/Clock.h"
 #include "common/QStringPrinting.h"
 #include "db/RecordQuery.h"
+#include "grid/GridModel.h"
 #include "records/AddEmployee.h"
 #include "records/AddEmployeeWindow.h"
 #include "recordview/RecordGrid.h"
@@ -95,6 +98,27 @@ TEST_F(AddEmployeeTest, NewRecordFillsTheFirstEmptyRowAfterTheRecords)
                                        QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("0.5")}));
     EXPECT_EQ(ws.grid.rowCount(), 16);
     EXPECT_TRUE(ws.prompter.messages.empty());
+}
+
+// The first record of a new book shows whole: its name and date are wider than the columns of
+// the empty view.
+TEST_F(AddEmployeeTest, TheFirstRecordOfANewBookShowsItsTextsWhole)
+{
+    Workspace fresh;
+    ASSERT_TRUE(fresh.makeDatabase(QStringLiteral("new.mdb"), sheetName, QString(), {}));
+    ASSERT_TRUE(fresh.db.openDatabase(fresh.path(QStringLiteral("new.mdb")), QString()));
+    fresh.state.sheetName = sheetName;
+    recordview::loadQuery(fresh.ctx, RecordQuery{sheetName, {}});
+    ASSERT_TRUE(records::addEmployee(fresh.ctx, QStringLiteral("欧阳明月"), QStringLiteral("2026"),
+                                     QStringLiteral("12"), QStringLiteral("24"), values()));
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(GridModel::defaultFontSize);
+    const QFontMetrics metrics(font);
+    for (const int column : {1, 2}) {
+        const QString text = fresh.grid.getCell(1, column);
+        // The cell's text lies 3 pixels in from each side and clear of the grid line.
+        EXPECT_GE(fresh.grid.columnWidth(column), metrics.horizontalAdvance(text) + 7) << text.toStdString();
+    }
 }
 
 TEST_F(AddEmployeeTest, RowIsAppendedWhenTheLastRowHoldsARecord)

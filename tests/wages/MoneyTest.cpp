@@ -71,6 +71,33 @@ TEST(MoneyRounding, LeavesWhatIsNotANumber)
     EXPECT_EQ(wages::roundedDecimal(191.25, 2), QStringLiteral("191.25"));
 }
 
+// An amount is shown to the unit it was rounded to, its decimals kept, so that a column of
+// amounts lines up and reads as money; without rounding it is shown as computed.
+TEST(Money, ShowsAnAmountToTheUnitItWasRoundedTo)
+{
+    const struct
+    {
+        double amount;
+        MoneyRounding rounding;
+        const char *shown;
+    } cases[] = {
+        {77.5, MoneyRounding::Fen, "77.50"},
+        {121, MoneyRounding::Fen, "121.00"},
+        {0, MoneyRounding::Fen, "0.00"},
+        {-8.675, MoneyRounding::Fen, "-8.68"},
+        {160.425, MoneyRounding::Fen, "160.43"},
+        {121, MoneyRounding::Jiao, "121.0"},
+        {11.25, MoneyRounding::Jiao, "11.3"},
+        {77.5, MoneyRounding::Yuan, "78"},
+        {77.5, MoneyRounding::None, "77.5"},
+        {10.0 / 3, MoneyRounding::None, "3.333333333333"},
+        {std::numeric_limits<double>::infinity(), MoneyRounding::Fen, "inf"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wages::moneyText(c.amount, c.rounding), QString::fromLatin1(c.shown))
+            << c.amount << " " << wages::roundingName(c.rounding).toStdString();
+}
+
 struct CapitalCase
 {
     double amount;

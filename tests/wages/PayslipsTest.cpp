@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "WageRecords.h"
 #include "Workspace.h"
+#include "wages/Money.h"
 #include "wages/Payslips.h"
 #include "wages/WageComputation.h"
 
@@ -69,7 +70,9 @@ TEST(Payslips, EveryWorkerOnOneSlipNeverSplitAcrossPages)
             const QString text = pages->value(page);
             // The name with its period, and the total in figures, on the slip's own page.
             EXPECT_TRUE(text.contains(QStringLiteral("姓名：工%1").arg(n))) << n;
-            EXPECT_TRUE(text.contains(QStringLiteral("实发工资：%1 元").arg(QString::number(n * 10.5)))) << n;
+            EXPECT_TRUE(text.contains(
+                QStringLiteral("实发工资：%1 元").arg(wages::moneyText(n * 10.5, wages::MoneyRounding::Fen))))
+                << n;
             for (int other = 0; other < pages->size(); ++other) {
                 if (other != page) {
                     EXPECT_FALSE(pages->at(other).contains(QStringLiteral("姓名：工%1 ").arg(n))) << n;
@@ -117,6 +120,39 @@ TEST(Payslips, ShowTheSumsAmountsCapitalTotalAndRates)
           QStringLiteral("实发工资：191.25 元"), QStringLiteral("壹佰玖拾壹元贰角伍分"),
           QStringLiteral("正班 10 元/小时"), QStringLiteral("计件 1.5 元/4 件"), QStringLiteral("金额取整到分")})
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
+}
+
+// Amounts to the 分 show their two decimals; a rates line or a totals line too long for the
+// width goes on in a second line, broken between its items, instead of being cut off.
+TEST(Payslips, LongLinesWrapBetweenItemsAndAmountsShowTheirDecimals)
+{
+    Workspace ws;
+    WageRecord r;
+    r.name = QStringLiteral("甲");
+    r.year = 2013;
+    r.month = 2;
+    r.regular = 7.75;
+    r.late = 3;
+    wages::WageRates rates;
+    rates.regularRate = 10;
+    rates.overtimeRate = 15.123456789012;
+    rates.piecesPerUnit = 1234567.5;
+    rates.pieceRate = 1.123456789012;
+    rates.absenceDeduction = 100.123456789;
+    rates.lateDeduction = 0.123456789012;
+    const wages::WageTable table = tableOf(ws, {r}, rates, wages::MoneyRounding::Fen);
+    const QString pdf = ws.path(QStringLiteral("slips.pdf"));
+    ASSERT_TRUE(wages::savePayslipPdf(pdf, table, rates));
+    const auto pages = pdfPages(pdf);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1);
+    const QString text = pages->at(0);
+    // 77.5 - 0.37, and the 0.00 of what was not earned.
+    for (const QString &shown : {QStringLiteral("77.50"), QStringLiteral("0.37"), QStringLiteral("0.00"),
+                                 QStringLiteral("实发工资：77.13 元"), QStringLiteral("迟到扣 0.123456789012 元/分钟"),
+                                 QStringLiteral("金额取整到分"), QStringLiteral("总工资 77.13 元")})
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << "nothing is cut off with an ellipsis";
 }
 
 // A PDF that cannot be written leaves nothing behind, and an older one as it was.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+
 #include "TestSupport.h"
 #include "WageRecords.h"
 #include "Workspace.h"
@@ -12,6 +14,7 @@
 #include "context/Prompter.h"
 #include "grid/GridModel.h"
 #include "wages/WageComputation.h"
+#include "workbench/TablePrinting.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -294,6 +297,52 @@ TEST(WageComputation, TableFillsTheGridWhichBecomesAFreeTable)
         EXPECT_EQ(ws.grid.getCell(row, 1), QString()) << row;
 }
 
+// On portrait A4 the wage table turns the paper and prints across one page with every column,
+// the name column frozen beside the numbers, and no empty rows below the last worker.
+TEST(WageComputation, TheTablePrintsAcrossOneLandscapePage)
+{
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    std::vector<WageRecord> records;
+    for (int n = 1; n <= 12; ++n) {
+        records.push_back(record(u"", 10, 1, 8.5 + n));
+        records.back().name = QStringLiteral("工人%1").arg(n);
+    }
+    ASSERT_TRUE(makeWageDatabase(file, sheetName, QString(), records));
+    ASSERT_TRUE(ws.db.openDatabase(file, QString()));
+    ws.state.sheetName = sheetName;
+    ws.grid.setRowCount(60); // the main window's grid has rows to spare
+    wages::WageRates hourly;
+    hourly.regularRate = 10.25;
+    ASSERT_TRUE(wages::computeIntoGrid(ws.ctx, wages::periodCondition(QStringLiteral("2012"), QStringLiteral("10"), {}),
+                                       everyone, hourly, wages::MoneyRounding::Fen));
+    EXPECT_EQ(ws.grid.frozenColumnCount(), 1);
+
+    const QString pdf = ws.path(QStringLiteral("table.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    ASSERT_TRUE(workbench::printTable(ws.grid, printer, workbench::printOptions(ws.ctx)));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    const auto pages = pdfPages(pdf);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1);
+    for (int column = 0; column < 15; ++column) {
+        if (column != 9)
+            EXPECT_TRUE(pages->at(0).contains(ws.grid.getCell(0, column))) << column;
+    }
+    // 12 workers and the totals below: (8.5 + 12) × 10.25 to the 分.
+    EXPECT_TRUE(pages->at(0).contains(QStringLiteral("工人12"))) << pages->at(0).toStdString();
+    EXPECT_TRUE(pages->at(0).contains(QStringLiteral("210.13")));
+    EXPECT_TRUE(pages->at(0).contains(QStringLiteral("合计：12人")));
+    const std::vector<workbench::PrintPage> laidOut = workbench::paginate(ws.grid, 1046, 718);
+    ASSERT_FALSE(laidOut.empty());
+    EXPECT_EQ(laidOut.back().lastRow, 12);
+}
+
 TEST(WageComputation, RefusalsSayWhyAndLeaveTheGridAsItWas)
 {
     Workspace ws;
@@ -351,11 +400,12 @@ TEST(WageComputation, RoundedAmountsAddUpInEveryRowAndInTheTotals)
          {head + QStringLiteral("160.425|0|11.25|0.225|171.45"), second + QStringLiteral("41.4|0|0|50.075|-8.675")},
          sums + QStringLiteral("201.825|0|11.25|50.3|162.775")},
         {wages::MoneyRounding::Fen,
-         {head + QStringLiteral("160.43|0|11.25|0.23|171.45"), second + QStringLiteral("41.4|0|0|50.08|-8.68")},
-         sums + QStringLiteral("201.83|0|11.25|50.31|162.77")},
+         {head + QStringLiteral("160.43|0.00|11.25|0.23|171.45"),
+          second + QStringLiteral("41.40|0.00|0.00|50.08|-8.68")},
+         sums + QStringLiteral("201.83|0.00|11.25|50.31|162.77")},
         {wages::MoneyRounding::Jiao,
-         {head + QStringLiteral("160.4|0|11.3|0.2|171.5"), second + QStringLiteral("41.4|0|0|50.1|-8.7")},
-         sums + QStringLiteral("201.8|0|11.3|50.3|162.8")},
+         {head + QStringLiteral("160.4|0.0|11.3|0.2|171.5"), second + QStringLiteral("41.4|0.0|0.0|50.1|-8.7")},
+         sums + QStringLiteral("201.8|0.0|11.3|50.3|162.8")},
         {wages::MoneyRounding::Yuan,
          {head + QStringLiteral("160|0|11|0|171"), second + QStringLiteral("41|0|0|50|-9")},
          sums + QStringLiteral("201|0|11|50|162")},
@@ -369,7 +419,7 @@ TEST(WageComputation, RoundedAmountsAddUpInEveryRowAndInTheTotals)
         EXPECT_EQ(rows, c.rows) << name.toStdString();
         ASSERT_EQ(table.lines.size(), 2u);
         EXPECT_EQ(table.lines[1].name, QStringLiteral("乙"));
-        EXPECT_EQ(numbers::formatDouble(table.lines[1].figures.total), table.rows[1].value(14));
+        EXPECT_EQ(wages::moneyText(table.lines[1].figures.total, c.rounding), table.rows[1].value(14));
 
         GridModel grid;
         PlainShell shell;

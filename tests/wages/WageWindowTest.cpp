@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -143,6 +144,23 @@ TEST(WageWindow, RoundsToTheChosenUnitAndPrintsPayslips)
     ASSERT_NE(slips, nullptr);
     EXPECT_EQ(slips->windowTitle(), QStringLiteral("打印工资条"));
     EXPECT_EQ(slips->pageCount(), 2); // three slips to a page
+
+    // The preview goes to a page asked for, and zooms in and out.
+    ws.prompter.inputs = {QStringLiteral("2"), QStringLiteral("9")};
+    slips->findChild<QAction *>(QStringLiteral("到指定页"))->trigger();
+    EXPECT_EQ(slips->currentPage(), 2);
+    slips->findChild<QAction *>(QStringLiteral("到指定页"))->trigger();
+    EXPECT_EQ(slips->currentPage(), 2);
+    EXPECT_EQ(ws.prompter.texts().value(2), QStringLiteral("没有第 9 页，工资条共 2 页"));
+    ws.prompter.messages.clear();
+    const qreal fitted = slips->preview()->zoomFactor();
+    slips->findChild<QAction *>(QStringLiteral("放大"))->trigger();
+    EXPECT_GT(slips->preview()->zoomFactor(), fitted);
+    slips->findChild<QAction *>(QStringLiteral("缩小"))->trigger();
+    slips->findChild<QAction *>(QStringLiteral("缩小"))->trigger();
+    EXPECT_LT(slips->preview()->zoomFactor(), fitted);
+    slips->findChild<QAction *>(QStringLiteral("整页"))->trigger();
+    EXPECT_EQ(slips->preview()->zoomMode(), QPrintPreviewWidget::FitInView);
 
     const QString pdf = ws.path(QStringLiteral("工资条.pdf"));
     ws.prompter.files.push_back(pdf);

@@ -162,7 +162,7 @@ TEST(TablePrinting, PageBreaksKeepMergedCellsWhole)
 
     grid.setHeaderRowCount(0); // row 0 is a row like any other and is not repeated
     grid.setHeaderColumnCount(0);
-    grid.resetGrid();
+    ASSERT_TRUE(grid.setMerges({}));
     EXPECT_EQ(workbench::paginate(grid, 718, 1046),
               (std::vector<PrintPage>{{0, 46, 0, 2}, {47, 93, 0, 2}, {94, 100, 0, 2}}));
 
@@ -222,6 +222,85 @@ TEST(TablePrinting, FittingTheWidthShrinksAWideTableOntoOnePageAcross)
     for (int r = 1; r <= 20; ++r)
         for (int c = 1; c < 13; ++c)
             EXPECT_EQ(pdf.count(QStringLiteral("r%1c%2").arg(r).arg(c)), 1) << r << ',' << c;
+}
+
+// Rows below the last one with a text are not printed, however many the grid has.
+TEST(TablePrinting, NoEmptyRowsBelowTheLastText)
+{
+    GridModel grid;
+    fillTable(grid, 11, 3, 64);
+    grid.setRowCount(200);
+    using workbench::PrintPage;
+    EXPECT_EQ(workbench::paginate(grid, 718, 1046), (std::vector<PrintPage>{{1, 10, 1, 2}}));
+    EXPECT_EQ(printAndRead(grid).pages, 1);
+
+    GridModel titlesOnly;
+    titlesOnly.setRowCount(50);
+    titlesOnly.setCell(0, 1, QStringLiteral("姓名"));
+    EXPECT_EQ(workbench::paginate(titlesOnly, 718, 1046), (std::vector<PrintPage>{{1, 0, 1, 0}}));
+}
+
+TEST(TablePrinting, AWideTableTurnsToLandscapeOrShrinksButNotBelowTheLimit)
+{
+    using workbench::PageFit;
+    const struct
+    {
+        const char *name;
+        double table;
+        bool landscape;
+        bool fitToWidth;
+        PageFit fit;
+    } cases[] = {
+        {"fits_portrait", 700, false, true, {false, 1.0}},
+        {"fits_landscape_only", 1000, false, false, {true, 1.0}},
+        {"chosen_landscape_kept", 500, true, true, {true, 1.0}},
+        {"wider_than_both_kept_as_it_is", 1300, false, false, {false, 1.0}},
+        {"wider_than_both_shrunk_on_landscape", 1307.5, false, true, {true, 0.8}},
+        {"far_wider_shrunk_to_the_limit", 4000, false, true, {false, 0.0}},
+    };
+    for (const auto &c : cases) {
+        PageFit expected = c.fit;
+        if (expected.shrink == 0.0)
+            expected = {true, workbench::minimumShrink};
+        EXPECT_EQ(workbench::fitPage(c.table, 718, 1046, c.landscape, c.fitToWidth), expected) << c.name;
+    }
+}
+
+// A table too wide even shrunk to the limit is split into bands of columns, and each band
+// repeats the frozen name column beside the row numbers, so that every page says whose the
+// figures are.
+TEST(TablePrinting, ASplitTableRepeatsItsFrozenColumnsOnEveryPage)
+{
+    GridModel grid;
+    fillTable(grid, 6, 31, 100);
+    for (int r = 1; r < 6; ++r)
+        grid.setCell(r, 1, QStringLiteral("工人%1").arg(r));
+    grid.setFrozenColumnCount(1);
+    // The legend under the table starts in the name column and runs across the table.
+    grid.setRowCount(7);
+    grid.setCell(6, 1, QStringLiteral("说明"));
+    grid.mergeCells(CellRange{6, 1, 6, 30});
+
+    const PrintedPdf pdf = printAndRead(grid, {QString(), false, true});
+    ASSERT_GE(pdf.pages, 2);
+    for (int page = 1; page <= pdf.pages; ++page) {
+        for (int r = 1; r < 6; ++r) {
+            const QString name = QStringLiteral("工人%1").arg(r);
+            EXPECT_EQ(std::count_if(pdf.words.begin(), pdf.words.end(),
+                                    [&](const Word &w) { return w.page == page && w.text == name; }),
+                      1)
+                << name.toStdString() << " on page " << page;
+        }
+        EXPECT_EQ(std::count_if(pdf.words.begin(), pdf.words.end(),
+                                [&](const Word &w) { return w.page == page && w.text == QStringLiteral("说明"); }),
+                  1)
+            << "legend on page " << page;
+    }
+    // Every other cell once.
+    for (int r = 1; r < 6; ++r)
+        for (int c = 2; c < 31; ++c)
+            EXPECT_EQ(pdf.count(QStringLiteral("r%1c%2").arg(r).arg(c)), 1) << r << ',' << c;
+    EXPECT_EQ(pdf.overlapping(), QStringList());
 }
 
 TEST(TablePrinting, TheTitleNamesWhatTheGridShows)
