@@ -54,12 +54,23 @@ QString text(const char16_t *chinese)
     return QString::fromUtf16(chinese);
 }
 
-QString ratesText(const WageRates &rates, MoneyRounding rounding)
+QString ratesText(const WageRates &rates, const WageTable &table)
 {
-    QString line =
-        text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
-            .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
-                 figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
+    const MoneyRounding rounding = table.rounding;
+    QString line;
+    if (table.rules.byDayType()) {
+        const settings::Multipliers &m = table.rules.multipliers;
+        line = text(u"工资标准：正班 %1 元/小时，加班按劳动法（平日 %2 倍，休息日 %3 倍，节假日 %4 倍），计件 %5 元/%6 "
+                    u"件，旷工扣 %7 元/天，迟到扣 %8 元/分钟")
+                   .arg(figure(rates.regularRate), figure(m.workday), figure(m.restDay), figure(m.holiday),
+                        figure(rates.pieceRate), figure(rates.piecesPerUnit), figure(rates.absenceDeduction),
+                        figure(rates.lateDeduction));
+    } else {
+        line =
+            text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
+                .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
+                     figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
+    }
     if (rounding != MoneyRounding::None)
         line += text(u"；金额取整到%1").arg(roundingName(rounding));
     return line;
@@ -102,13 +113,15 @@ double drawCells(QPainter &painter, const Fonts &fonts, double top, double width
     return top + 2 * cellRowHeight;
 }
 
-double slipHeight(const Fonts &fonts)
+// Under 按劳动法 a third row of cells gives the overtime of the three kinds.
+double slipHeight(const Fonts &fonts, bool byDayType)
 {
     return padding + lineHeight(fonts.title) + gap + 2 * cellRowHeight + gap + 2 * cellRowHeight + gap +
-           lineHeight(fonts.total) + lineHeight(fonts.small) + padding;
+           (byDayType ? 2 * cellRowHeight + gap : 0.0) + lineHeight(fonts.total) + lineHeight(fonts.small) + padding;
 }
 
-void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLine &line, const QString &rates)
+void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLine &line, const QString &rates,
+              bool byDayType)
 {
     const WageFigures &f = line.figures;
     double y = padding;
@@ -134,6 +147,16 @@ void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLin
          text(u"总工资(元)")},
         {figure(f.regularPay), figure(f.overtimePay), figure(f.piecePay), figure(f.deductions), figure(f.total)});
     y += gap;
+    if (byDayType) {
+        QStringList titles;
+        for (const char16_t *title : dayTypeColumnTitles)
+            titles << text(title);
+        const OvertimeKinds &k = f.kinds;
+        y = drawCells(painter, fonts, y, width, titles,
+                      {figure(k.workdayHours), figure(k.restDayHours), figure(k.holidayHours), figure(k.workdayPay),
+                       figure(k.restDayPay), figure(k.holidayPay)});
+        y += gap;
+    }
 
     const double totalHeight = lineHeight(fonts.total);
     painter.setFont(fonts.total);
@@ -171,11 +194,12 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
     const double height = device.height() / scaleY;
 
     const Fonts fonts;
-    const double slip = slipHeight(fonts);
+    const bool byDayType = table.rules.byDayType();
+    const double slip = slipHeight(fonts, byDayType);
     // As many as asked for, or fewer when they would not fit; a slip is never cut.
     const int perPage = std::clamp(static_cast<int>(height / slip), 1, std::max(slipsPerPage, 1));
     const double slot = height / perPage;
-    const QString rateLine = ratesText(rates, table.rounding);
+    const QString rateLine = ratesText(rates, table);
 
     int onPage = 0;
     for (const WageLine &line : table.lines) {
@@ -190,7 +214,7 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
         painter.save();
         painter.translate(0, top);
         painter.setClipRect(QRectF(0, 0, width, slot));
-        drawSlip(painter, fonts, width, line, rateLine);
+        drawSlip(painter, fonts, width, line, rateLine, byDayType);
         painter.restore();
         ++onPage;
     }

@@ -6,6 +6,7 @@
 
 #include "app/cli/Command.h"
 #include "app/cli/CommandSupport.h"
+#include "calendar/BookSettings.h"
 #include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -27,6 +28,28 @@ namespace {
 const Option employee{QStringLiteral("employee"), QStringLiteral("NAME")};
 const Option rates{QStringLiteral("rates"), QStringLiteral("KEY=VALUE,...")};
 const Option rounding{QStringLiteral("rounding"), QStringLiteral("none|fen|jiao|yuan")};
+const Option overtimeRule{QStringLiteral("overtime-rule"), QStringLiteral("none|law")};
+const Option multipliers{QStringLiteral("multipliers"), QStringLiteral("a,b,c")};
+
+// The book's overtime rule and multipliers with those of the options in their place, for this
+// run only; the message when an option is not valid.
+std::optional<QString> overrideRules(const Invocation &run, wages::PayRules &rules)
+{
+    if (const auto rule = run.optionalValue(overtimeRule.name)) {
+        const auto parsed = settings::overtimeRuleFromKey(rule->trimmed());
+        if (!parsed)
+            return QStringLiteral("--overtime-rule must be none or law");
+        rules.overtimeRule = *parsed;
+    }
+    if (const auto text = run.optionalValue(multipliers.name)) {
+        QString error;
+        const auto parsed = settings::parseMultipliers(*text, &error);
+        if (!parsed)
+            return QStringLiteral("--multipliers: ") + error;
+        rules.multipliers = *parsed;
+    }
+    return std::nullopt;
+}
 
 // The rates of kqbpz.ini, with those given as key=value pairs in place of theirs.
 std::optional<wages::RateTexts> ratesFrom(const IniFile &ini, const QString &given, QString &message)
@@ -87,6 +110,10 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
         run.isSet(rounding.name) ? wages::roundingFromOption(run.value(rounding.name)) : wages::readRounding(ini);
     if (!chosen)
         return refuse(QStringLiteral("--rounding must be none, fen, jiao or yuan"));
+    // Checked before the book is opened.
+    wages::PayRules check;
+    if (const auto problem = overrideRules(run, check))
+        return refuse(*problem);
 
     Database database;
     if (!database.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
@@ -98,12 +125,20 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
     const RecordCondition period = wages::periodCondition(run.value(options::year.name), run.value(options::month.name),
                                                           run.value(options::day.name));
     const QString who = run.optionalValue(employee.name).value_or(QString::fromUtf16(wages::allEmployees));
+    std::optional<wages::PayRules> rules = wages::readPayRules(database);
+    if (!rules)
+        return refuse(QStringLiteral("cannot read the settings of %1: %2").arg(run.book, database.lastError()));
+    if (const auto problem = overrideRules(run, *rules))
+        return refuse(*problem);
     ComputedWages computed{wages::toRates(*rateTexts), {}};
-    computed.table = wages::computeWages(database, sheetName, period, who, computed.rates, *chosen);
+    computed.table = wages::computeWages(database, sheetName, period, who, computed.rates, *chosen, *rules);
     if (computed.table.outcome == wages::WageOutcome::ZeroPiecesPerUnit)
         return refuse(QString::fromUtf16(wages::zeroPiecesPerUnitText));
     if (computed.table.outcome == wages::WageOutcome::ReadFailed)
         return refuse(QStringLiteral("the records cannot be read: %1").arg(database.lastError()));
+    // What the calendar does not know changes what the law's rule pays: said, not hidden.
+    for (const QString &note : computed.table.calendarNotes)
+        writeText(run.err, QStringLiteral("quorvel: ") + note + QLatin1Char('\n'));
     return computed;
 }
 
@@ -165,8 +200,9 @@ int writePayslips(Invocation &run)
     return 0;
 }
 
-const QList<Option> wageOptions{options::sheet, options::year, options::month,   options::day,   employee,
-                                rates,          rounding,      options::dataDir, options::output};
+const QList<Option> wageOptions{options::sheet, options::year,   options::month, options::day,
+                                employee,       rates,           rounding,       overtimeRule,
+                                multipliers,    options::dataDir, options::output};
 
 } // namespace
 
@@ -178,7 +214,9 @@ const Command &wagesCommand()
         wageOptions + QList<Option>{options::format},
         {QStringLiteral("--db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]"),
          QStringLiteral("[--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]"),
-         QStringLiteral("[--format csv|xlsx] [--output FILE]"),
+         QStringLiteral("[--overtime-rule none|law] [--multipliers a,b,c] [--format csv|xlsx] [--output FILE]"),
+         QStringLiteral("--overtime-rule and --multipliers replace the book's settings for this run;"),
+         QStringLiteral("with a pay period from day N, --year and --month name a pay month (26th to 25th);"),
          QStringLiteral("--output FILE writes the file instead (CSV with a byte order mark for spreadsheets);"),
          QStringLiteral("xlsx needs --output")},
         &printWages};
@@ -193,7 +231,7 @@ const Command &payslipsCommand()
         wageOptions,
         {QStringLiteral("--db FILE --sheet NAME [--year Y] [--month M] [--day D] [--employee NAME]"),
          QStringLiteral("[--rates KEY=VALUE,...] [--rounding none|fen|jiao|yuan] [--data-dir DIR]"),
-         QStringLiteral("--output FILE.pdf"),
+         QStringLiteral("[--overtime-rule none|law] [--multipliers a,b,c] --output FILE.pdf"),
          QStringLiteral("one payslip per employee of the wage table, three to an A4 page")},
         &writePayslips,
         true};
