@@ -168,8 +168,8 @@ void showMonthSheet(GridModel &grid, const MonthSheet &sheet)
     };
     for (int day = 1; day <= sheet.days; ++day)
         titles << QString::number(dayOfMonth(day)) + (typeOf(day) == calendar::DayType::MakeUpWorkday
-                                              ? QString::fromUtf16(makeUpWorkdayMark)
-                                              : QString());
+                                                          ? QString::fromUtf16(makeUpWorkdayMark)
+                                                          : QString());
     for (const char16_t *title : sumTitles)
         titles << QString::fromUtf16(title);
     std::vector<QStringList> rows{titles};

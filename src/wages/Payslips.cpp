@@ -66,10 +66,9 @@ QString ratesText(const WageRates &rates, const WageTable &table)
                         figure(rates.pieceRate), figure(rates.piecesPerUnit), figure(rates.absenceDeduction),
                         figure(rates.lateDeduction));
     } else {
-        line =
-            text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
-                .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
-                     figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
+        line = text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
+                   .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
+                        figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
     }
     if (rounding != MoneyRounding::None)
         line += text(u"；金额取整到%1").arg(roundingName(rounding));

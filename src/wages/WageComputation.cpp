@@ -6,6 +6,7 @@
 #include <set>
 
 #include "calendar/BookCalendar.h"
+#include "calendar/CalendarCommands.h"
 #include "calendar/DayTypes.h"
 #include "common/Logging.h"
 #include "common/Numbers.h"
@@ -306,9 +307,8 @@ bool readDaySplits(Database &db, const QString &table, const BoundSql &where, Ye
 {
     const QString sql = QStringLiteral("SELECT r.%1, r.%2, r.%3, r.%4, TOTAL(r.%5), TOTAL(r.%6), TOTAL(r.%7) FROM %8 "
                                        "AS r NOT INDEXED%9 GROUP BY r.%1, r.%2, r.%3, r.%4")
-                            .arg(column(2), column(yearPosition), column(yearPosition + 1), column(yearPosition + 2), column(4),
-                                 column(5), column(6), table,
-                                 where.sql);
+                            .arg(column(2), column(yearPosition), column(yearPosition + 1), column(yearPosition + 2),
+                                 column(4), column(5), column(6), table, where.sql);
     Recordset *records = db.query(sql, where.values);
     if (!records)
         return false;
@@ -351,6 +351,19 @@ bool readDaySplits(Database &db, const QString &table, const BoundSql &where, Ye
     const bool whole = known && !records->failed();
     db.closeRecordset(records);
     return whole;
+}
+
+// Reads the calendar of the years the period names (a typed year, or a pay month's two); false
+// when the book's calendar cannot be read.
+bool readPeriodYears(YearCalendars &calendars, const RecordCondition &period,
+                     const std::optional<payperiod::Period> &dates)
+{
+    if (dates)
+        return calendars.typeOf(dates->first) && calendars.typeOf(dates->last);
+    const auto year = period.year ? numbers::typedWholeNumber(*period.year) : std::nullopt;
+    if (!year || *year < 1 || *year > 9999)
+        return true;
+    return calendars.typeOf(QDate(static_cast<int>(*year), 1, 1)).has_value();
 }
 
 QString optionalPart(const std::optional<QString> &part, const char16_t *unit)
@@ -465,13 +478,7 @@ QStringList calendarNotes(Database &db, const RecordCondition &period, const Pay
     if (!rules.byDayType())
         return {};
     YearCalendars calendars(db);
-    if (const auto dates = payMonthDates(period, rules.payPeriodStart)) {
-        if (!calendars.typeOf(dates->first) || !calendars.typeOf(dates->last))
-            return {};
-        return calendars.notes();
-    }
-    const auto year = period.year ? numbers::typedWholeNumber(*period.year) : std::nullopt;
-    if (!year || *year < 1 || *year > 9999 || !calendars.typeOf(QDate(static_cast<int>(*year), 1, 1)))
+    if (!readPeriodYears(calendars, period, payMonthDates(period, rules.payPeriodStart)))
         return {};
     return calendars.notes();
 }
@@ -510,9 +517,10 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
         read = computeOne(db, quoted, where, employee, found);
     }
     std::map<QString, DaySplit> splits;
-    if (read && rules.byDayType() && where && !found.empty()) {
+    if (read && rules.byDayType()) {
         YearCalendars calendars(db);
-        read = readDaySplits(db, quoted, *where, calendars, splits);
+        read = readPeriodYears(calendars, period, dates) &&
+               (!where || found.empty() || readDaySplits(db, quoted, *where, calendars, splits));
         table.calendarNotes = calendars.notes();
     }
     // A closed month is marked after the period, so that a printed table says its figures are final.
@@ -528,8 +536,8 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
                       rules.byDayType() ? figuresByDayType(employeeSums.sums, splits[employeeSums.name], rates,
                                                            rules.multipliers, rounding)
                                         : figuresOf(employeeSums.sums, rates, rounding)};
-        table.rows.push_back(figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1),
-                                        line.name, shown, line.figures, rules.byDayType()));
+        table.rows.push_back(figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), line.name,
+                                        shown, line.figures, rules.byDayType()));
         table.lines.push_back(std::move(line));
     }
     return table;
@@ -666,6 +674,11 @@ std::optional<PayRules> keepPayRules(AppContext &ctx, settings::OvertimeRule rul
     if (book->overtimeRule != rule || book->multipliers != *parsed) {
         book->overtimeRule = rule;
         book->multipliers = *parsed;
+        // The figures of a closed month are final.
+        if (const auto refusal = calendar::settingsChangeRefusal(ctx.db, *book)) {
+            ctx.prompter.inform(*refusal, MessageIcon::Warning);
+            return std::nullopt;
+        }
         if (!settings::writeBookSettings(ctx.db, *book)) {
             qCWarning(lcWages) << "the book's overtime rule could not be kept:" << ctx.db.lastError();
             ctx.prompter.inform(QStringLiteral("保存失败：考勤数据库不能写入，加班规则没有改变"), MessageIcon::Warning);
@@ -679,8 +692,8 @@ QString periodNote(Database &db, const RecordCondition &period, const PayRules &
 {
     QStringList lines;
     if (const auto dates = payMonthDates(period, rules.payPeriodStart))
-        lines << QStringLiteral("工资周期%1：%2").arg(payperiod::startText(rules.payPeriodStart),
-                                                     payperiod::periodText(*dates));
+        lines << QStringLiteral("工资周期%1：%2")
+                     .arg(payperiod::startText(rules.payPeriodStart), payperiod::periodText(*dates));
     lines << calendarNotes(db, period, rules);
     return lines.join(QLatin1Char('\n'));
 }

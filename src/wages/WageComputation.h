@@ -204,8 +204,7 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table);
 // The table of the current sheet, computed off the window's thread when it is long work; or the
 // message why there is none. Nothing when there is none or the user stopped it.
 std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition &period, const QString &employee,
-                                          const WageRates &rates, MoneyRounding rounding,
-                                          const PayRules &rules = {});
+                                          const WageRates &rates, MoneyRounding rounding, const PayRules &rules = {});
 
 // The rule and multipliers the wage window shows, kept as the book's settings when they differ
 // from them (every clerk then computes the same), with the book's pay period: the rules to compute

@@ -104,31 +104,58 @@ INSTANTIATE_TEST_SUITE_P(
     October2026, DayTypePay,
     testing::Values(
         // 8 × 20 = 160; 2 × 30 = 60.
-        DayTypeCase{"wednesdayOvertimeRuleOff", {day(2026, 10, 14, 8, 2)}, off, hourly(), none,
+        DayTypeCase{"wednesdayOvertimeRuleOff",
+                    {day(2026, 10, 14, 8, 2)},
+                    off,
+                    hourly(),
+                    none,
                     QStringLiteral("160|60|0|0|220")},
         // 2 × 1.5 × 20 = 60 as 平日加班.
-        DayTypeCase{"wednesdayOvertime", {day(2026, 10, 14, 8, 2)}, law(), hourly(), none,
+        DayTypeCase{"wednesdayOvertime",
+                    {day(2026, 10, 14, 8, 2)},
+                    law(),
+                    hourly(),
+                    none,
                     QStringLiteral("160|60|0|0|220|2|0|0|60|0|0")},
-        DayTypeCase{"saturdayRuleOff", {day(2026, 10, 17, 8)}, off, hourly(), none,
-                    QStringLiteral("160|0|0|0|160")},
+        DayTypeCase{"saturdayRuleOff", {day(2026, 10, 17, 8)}, off, hourly(), none, QStringLiteral("160|0|0|0|160")},
         // Every hour of a rest day: 8 × 2 × 20 = 320, nothing as 正班.
-        DayTypeCase{"saturday", {day(2026, 10, 17, 8)}, law(), hourly(), none,
-                    QStringLiteral("0|320|0|0|320|0|8|0|0|320|0")},
-        DayTypeCase{"nationalDayRuleOff", {day(2026, 10, 1, 8, 2)}, off, hourly(), none,
-                    QStringLiteral("160|60|0|0|220")},
+        DayTypeCase{
+            "saturday", {day(2026, 10, 17, 8)}, law(), hourly(), none, QStringLiteral("0|320|0|0|320|0|8|0|0|320|0")},
+        DayTypeCase{
+            "nationalDayRuleOff", {day(2026, 10, 1, 8, 2)}, off, hourly(), none, QStringLiteral("160|60|0|0|220")},
         // (8 + 2) × 3 × 20 = 600.
-        DayTypeCase{"nationalDay", {day(2026, 10, 1, 8, 2)}, law(), hourly(), none,
+        DayTypeCase{"nationalDay",
+                    {day(2026, 10, 1, 8, 2)},
+                    law(),
+                    hourly(),
+                    none,
                     QStringLiteral("0|600|0|0|600|0|0|10|0|0|600")},
         // 10月5日 is a Monday made a rest day by the notice: (8 + 2) × 2 × 20 = 400.
-        DayTypeCase{"shiftedRestDay", {day(2026, 10, 5, 8, 2)}, law(), hourly(), none,
+        DayTypeCase{"shiftedRestDay",
+                    {day(2026, 10, 5, 8, 2)},
+                    law(),
+                    hourly(),
+                    none,
                     QStringLiteral("0|400|0|0|400|0|10|0|0|400|0")},
         // 10月10日 is a Saturday the notice makes a workday: paid as the Wednesday.
-        DayTypeCase{"makeUpSaturday", {day(2026, 10, 10, 8, 2)}, law(), hourly(), none,
+        DayTypeCase{"makeUpSaturday",
+                    {day(2026, 10, 10, 8, 2)},
+                    law(),
+                    hourly(),
+                    none,
                     QStringLiteral("160|60|0|0|220|2|0|0|60|0|0")},
         // 30 pieces: 30 / 4 × 1.5 = 11.25; on 10月2日 three times that, 33.75.
-        DayTypeCase{"piecesOnAStatutoryDayRuleOff", {day(2026, 10, 2, 0, 0, 30)}, off, hourly(), none,
+        DayTypeCase{"piecesOnAStatutoryDayRuleOff",
+                    {day(2026, 10, 2, 0, 0, 30)},
+                    off,
+                    hourly(),
+                    none,
                     QStringLiteral("0|0|11.25|0|11.25")},
-        DayTypeCase{"piecesOnAStatutoryDay", {day(2026, 10, 2, 0, 0, 30)}, law(), hourly(), none,
+        DayTypeCase{"piecesOnAStatutoryDay",
+                    {day(2026, 10, 2, 0, 0, 30)},
+                    law(),
+                    hourly(),
+                    none,
                     QStringLiteral("0|0|33.75|0|33.75|0|0|0|0|0|0")},
         // Raised to 2 / 2.5 / 3.5: 2 × 2 × 20 = 80, 8 × 2.5 × 20 = 400, 10 × 3.5 × 20 = 700.
         DayTypeCase{"raisedMultipliers",
@@ -153,9 +180,9 @@ TEST(PayMonth, FromThe26thAcrossTheYearEnd)
     const QString file = ws.path(QStringLiteral("w.mdb"));
     // 12月25日 belongs to December's pay month and 1月26日 to February's; 12月26日 is a Saturday,
     // 1月1日 元旦, 1月25日 a Monday.
-    ASSERT_TRUE(makeWageDatabase(file, sheetName, QStringLiteral("pw"),
-                                 {day(2026, 12, 25, 8), day(2026, 12, 26, 8), day(2027, 1, 1, 8), day(2027, 1, 25, 8),
-                                  day(2027, 1, 26, 8)}));
+    ASSERT_TRUE(makeWageDatabase(
+        file, sheetName, QStringLiteral("pw"),
+        {day(2026, 12, 25, 8), day(2026, 12, 26, 8), day(2027, 1, 1, 8), day(2027, 1, 25, 8), day(2027, 1, 26, 8)}));
     ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
     const auto january = wages::periodCondition(QStringLiteral("2027"), QStringLiteral("1"), {});
     wages::PayRules rules;
@@ -189,9 +216,8 @@ TEST(PayMonth, FromThe26thAcrossTheYearEnd)
     EXPECT_EQ(grid.getCell(0, 20), QStringLiteral("节假日工资(元)"));
 
     // A day given, or calendar months: the year, month and day as typed.
-    EXPECT_FALSE(wages::payMonthDates(wages::periodCondition(QStringLiteral("2027"), QStringLiteral("1"),
-                                                             QStringLiteral("5")),
-                                      26));
+    EXPECT_FALSE(wages::payMonthDates(
+        wages::periodCondition(QStringLiteral("2027"), QStringLiteral("1"), QStringLiteral("5")), 26));
     EXPECT_FALSE(wages::payMonthDates(january, 1));
     EXPECT_EQ(wages::periodText(january, 1), QStringLiteral("2027年1月"));
 }
@@ -201,9 +227,9 @@ TEST(PayMonth, TheMonthSheetFollowsThePayPeriod)
 {
     Workspace ws;
     const QString file = ws.path(QStringLiteral("w.mdb"));
-    ASSERT_TRUE(makeWageDatabase(file, sheetName, QStringLiteral("pw"),
-                                 {day(2026, 9, 25, 1), day(2026, 9, 26, 2), day(2026, 10, 1, 3), day(2026, 10, 25, 4),
-                                  day(2026, 10, 26, 5)}));
+    ASSERT_TRUE(makeWageDatabase(
+        file, sheetName, QStringLiteral("pw"),
+        {day(2026, 9, 25, 1), day(2026, 9, 26, 2), day(2026, 10, 1, 3), day(2026, 10, 25, 4), day(2026, 10, 26, 5)}));
     ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
     settings::BookSettings book;
     book.payPeriodStart = 26;

@@ -200,9 +200,8 @@ int writePayslips(Invocation &run)
     return 0;
 }
 
-const QList<Option> wageOptions{options::sheet, options::year,   options::month, options::day,
-                                employee,       rates,           rounding,       overtimeRule,
-                                multipliers,    options::dataDir, options::output};
+const QList<Option> wageOptions{options::sheet, options::year, options::month, options::day,     employee,       rates,
+                                rounding,       overtimeRule,  multipliers,    options::dataDir, options::output};
 
 } // namespace
 
