@@ -60,11 +60,13 @@ QString ratesText(const WageRates &rates, const WageTable &table)
     QString line;
     if (table.rules.byDayType()) {
         const settings::Multipliers &m = table.rules.multipliers;
-        line = text(u"工资标准：正班 %1 元/小时，加班按劳动法（平日 %2 倍，休息日 %3 倍，节假日 %4 倍），计件 %5 元/%6 "
-                    u"件，旷工扣 %7 元/天，迟到扣 %8 元/分钟")
-                   .arg(figure(rates.regularRate), figure(m.workday), figure(m.restDay), figure(m.holiday),
-                        figure(rates.pieceRate), figure(rates.piecesPerUnit), figure(rates.absenceDeduction),
-                        figure(rates.lateDeduction));
+        // The multipliers of workday overtime, rest days and holidays, as the book keeps them.
+        line =
+            text(u"工资标准：正班 %1 元/小时，加班按劳动法 %2 倍，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 "
+                 u"元/分钟")
+                .arg(figure(rates.regularRate),
+                     settings::multipliersText(m).replace(QLatin1Char(','), QLatin1Char('/')), figure(rates.pieceRate),
+                     figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
     } else {
         line = text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
                    .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
