@@ -26,8 +26,9 @@ WageRecord record(const char16_t *name, int month, int day, double regular, doub
 }
 
 // October 2026 as `quorvel wages` computes it: 甲 works overtime on Wednesday the 14th, a
-// Saturday (the 17th), 国庆 (1st, and pieces on the 2nd) and the make-up Saturday the 10th; 乙 works
-// the 5th, a rest day of the 国庆 block. Regular 20 an hour, overtime 30, 1.5 per 4 pieces.
+// Saturday (the 17th), 国庆 (1st, and pieces on the 2nd) and the make-up Saturday the 10th, and 4
+// hours on Monday the 26th; 乙 works the 5th, a rest day of the 国庆 block. Regular 20 an hour, overtime 30, 1.5 per 4
+// pieces.
 class OvertimeRuleCommand : public testing::Test
 {
 protected:
@@ -72,20 +73,20 @@ TEST_F(OvertimeRuleCommand, PaysTheLawsOvertimeOnlyWhenTheRuleIsOn)
     ASSERT_TRUE(m_ok);
     const ProgramRun off = wages({});
     ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
-    // 32 × 20 = 640, 6 × 30 = 180, 30 / 4 × 1.5 = 11.25.
-    EXPECT_TRUE(off.out.endsWith(QStringLiteral("1,甲,2026年10月,32,6,30,0,0,0,,640,180,11.25,0,831.25\r\n"
+    // 36 × 20 = 720, 6 × 30 = 180, 30 / 4 × 1.5 = 11.25.
+    EXPECT_TRUE(off.out.endsWith(QStringLiteral("1,甲,2026年10月,36,6,30,0,0,0,,720,180,11.25,0,911.25\r\n"
                                                 "2,乙,2026年10月,8,0,0,0,0,0,,160,0,0,0,160\r\n"
-                                                "合计,2人,2026年10月,40,6,30,0,0,0,,800,180,11.25,0,991.25\r\n")))
+                                                "合计,2人,2026年10月,44,6,30,0,0,0,,880,180,11.25,0,1071.25\r\n")))
         << off.out.toStdString();
     EXPECT_TRUE(off.out.section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral(",总工资(元)")));
     EXPECT_TRUE(off.err.isEmpty());
 
-    // 甲: 正班 16 workday hours × 20 = 320; 平日加班 (2 + 2) × 1.5 × 20 = 120; the Saturday 8 × 2 × 20 =
-    // 320; 国庆 10 × 3 × 20 = 600; pieces of 10月2日 30 × 3 / 4 × 1.5 = 33.75. 乙: 8 × 2 × 20 = 320.
+    // 甲: 正班 20 workday hours (14日, 10日, 26日) × 20 = 400; 平日加班 (2 + 2) × 1.5 × 20 = 120; the Saturday 8 × 2 ×
+    // 20 = 320; 国庆 10 × 3 × 20 = 600; pieces of 10月2日 30 × 3 / 4 × 1.5 = 33.75. 乙: 8 × 2 × 20 = 320.
     const QString lawTable =
-        QStringLiteral("1,甲,2026年10月,32,6,30,0,0,0,,320,1040,33.75,0,1393.75,4,8,10,120,320,600\r\n"
+        QStringLiteral("1,甲,2026年10月,36,6,30,0,0,0,,400,1040,33.75,0,1473.75,4,8,10,120,320,600\r\n"
                        "2,乙,2026年10月,8,0,0,0,0,0,,0,320,0,0,320,0,8,0,0,320,0\r\n"
-                       "合计,2人,2026年10月,40,6,30,0,0,0,,320,1360,33.75,0,1713.75,4,16,10,120,640,600\r\n");
+                       "合计,2人,2026年10月,44,6,30,0,0,0,,400,1360,33.75,0,1793.75,4,16,10,120,640,600\r\n");
     const ProgramRun law = wages({QStringLiteral("--overtime-rule"), QStringLiteral("law")});
     ASSERT_EQ(law.exitCode, 0) << law.err.toStdString();
     EXPECT_TRUE(law.out.endsWith(lawTable)) << law.out.toStdString();
@@ -104,7 +105,7 @@ TEST_F(OvertimeRuleCommand, PaysTheLawsOvertimeOnlyWhenTheRuleIsOn)
     // 30 × 3.5 / 4 × 1.5 = 39.375.
     const ProgramRun raised = wages({QStringLiteral("--multipliers"), QStringLiteral("2,2.5,3.5")});
     EXPECT_TRUE(raised.out.contains(
-        QStringLiteral("1,甲,2026年10月,32,6,30,0,0,0,,320,1260,39.375,0,1619.375,4,8,10,160,400,700\r\n")))
+        QStringLiteral("1,甲,2026年10月,36,6,30,0,0,0,,400,1260,39.375,0,1699.375,4,8,10,160,400,700\r\n")))
         << raised.out.toStdString();
 
     const ProgramRun low = wages({QStringLiteral("--multipliers"), QStringLiteral("1.2,2,3")});
