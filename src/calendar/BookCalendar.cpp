@@ -216,4 +216,59 @@ bool chooseDayType(Database &db, QDate date, std::optional<DayType> type)
     return written && transaction.commit();
 }
 
+ClosedMonthCheck closedMonthAltered(Database &db, const CalendarChange &change)
+{
+    ClosedMonthCheck check;
+    const auto before = settings::readBookSettings(db);
+    const auto months = history::closedMonthsOfBook(db);
+    if (!before || !months)
+        return check;
+    check.read = true;
+    const settings::BookSettings &after = change.settings ? *change.settings : *before;
+    const bool lawBefore = before->overtimeRule == settings::OvertimeRule::Law;
+    const bool lawAfter = after.overtimeRule == settings::OvertimeRule::Law;
+    if (months->empty() || (!lawBefore && !lawAfter))
+        return check;
+    if (lawBefore != lawAfter || before->multipliers != after.multipliers) {
+        check.altered = months->front();
+        return check;
+    }
+    const auto notices = readNotices(db);
+    const QDate first(months->front().year, months->front().month, 1);
+    const QDate last = QDate(months->back().year, months->back().month, 1).addMonths(1).addDays(-1);
+    const auto chosen = first.isValid() && last.isValid() ? readChosenDays(db, first, last) : std::nullopt;
+    if (!notices || !chosen) {
+        check.read = false;
+        return check;
+    }
+    const CalendarSources was{before->week, *notices, *chosen};
+    CalendarSources will = was;
+    will.week = after.week;
+    if (change.notice) {
+        std::erase_if(will.notices, [&](const YearNotice &notice) { return notice.year == change.notice->year; });
+        will.notices.push_back(*change.notice);
+    }
+    if (change.day) {
+        if (change.day->second)
+            will.chosen[change.day->first] = *change.day->second;
+        else
+            will.chosen.erase(change.day->first);
+    }
+    for (const history::YearMonth &month : *months) {
+        const QDate monthFirst(month.year, month.month, 1);
+        if (!monthFirst.isValid())
+            continue;
+        const QDate monthLast = monthFirst.addMonths(1).addDays(-1);
+        const DayCalendar old(monthFirst, monthLast, was);
+        const DayCalendar changed(monthFirst, monthLast, will);
+        for (QDate date = monthFirst; date <= monthLast; date = date.addDays(1)) {
+            if (old.day(date).type != changed.day(date).type) {
+                check.altered = month;
+                return check;
+            }
+        }
+    }
+    return check;
+}
+
 } // namespace quorvel::calendar

@@ -7,9 +7,14 @@
 #include <QString>
 
 #include "calendar/DayTypes.h"
+#include "db/ChangeHistory.h"
 
 namespace quorvel {
 class Database;
+}
+
+namespace quorvel::settings {
+struct BookSettings;
 }
 
 // The calendar of a book: the notices imported into it (tables _quorvel_calendar_notices and
@@ -40,5 +45,26 @@ std::optional<std::vector<int>> importedYears(Database &db);
 
 // The clerk's choice for a date: a type, or none to let the calendar decide again.
 [[nodiscard]] bool chooseDayType(Database &db, QDate date, std::optional<DayType> type);
+
+// A change of the book's settings or calendar: the settings it leaves, with the year's notice it
+// imports or the day it sets (a type, or none to let the calendar decide again).
+struct CalendarChange
+{
+    const settings::BookSettings *settings = nullptr; // the book's own when null
+    std::optional<YearNotice> notice;
+    std::optional<std::pair<QDate, std::optional<DayType>>> day;
+};
+
+struct ClosedMonthCheck
+{
+    bool read = false; // false when the book could not be read
+    // The first month closed (结账) for any sheet whose pay the change would alter.
+    std::optional<history::YearMonth> altered;
+};
+
+// Whether the change would alter the pay of a closed month: under 按劳动法 (before or after the
+// change) a change of the rule or of its multipliers, or of the type of a day of the month. Under
+// 不区分 the day types pay nothing differently.
+ClosedMonthCheck closedMonthAltered(Database &db, const CalendarChange &change);
 
 } // namespace quorvel::calendar

@@ -20,6 +20,19 @@ QString savingFailed()
     return QStringLiteral("保存失败：考勤数据库不能写入，工作日历没有改变");
 }
 
+// Why the change cannot be made: it would alter a closed month's pay, or the book cannot be read.
+std::optional<QString> closedMonthRefusal(Database &db, const CalendarChange &change)
+{
+    const ClosedMonthCheck check = closedMonthAltered(db, change);
+    if (!check.read) {
+        qCWarning(lcCalendar) << "the closed months and calendar cannot be read:" << db.lastError();
+        return QStringLiteral("读取考勤数据失败");
+    }
+    if (check.altered)
+        return history::closedMonthMessage(*check.altered);
+    return std::nullopt;
+}
+
 } // namespace
 
 ImportOutcome importNoticeFile(Database &db, const QString &path)
@@ -43,6 +56,10 @@ ImportOutcome importNoticeFile(Database &db, const QString &path)
         return outcome;
     }
     outcome.year = notice->year;
+    if (const auto refusal = closedMonthRefusal(db, CalendarChange{nullptr, *notice, std::nullopt})) {
+        outcome.message = QStringLiteral("没有导入：%1").arg(*refusal);
+        return outcome;
+    }
     if (!importNotice(db, *notice)) {
         qCWarning(lcCalendar) << "importing a year's notice failed:" << db.lastError();
         outcome.message = QStringLiteral("导入失败：考勤数据库不能写入，工作日历没有改变");
@@ -80,6 +97,10 @@ bool importNoticeCommand(AppContext &ctx)
 
 bool chooseDayCommand(AppContext &ctx, QDate date, std::optional<DayType> type)
 {
+    if (const auto refusal = closedMonthRefusal(ctx.db, CalendarChange{nullptr, std::nullopt, std::pair{date, type}})) {
+        ctx.prompter.inform(*refusal, MessageIcon::Warning);
+        return false;
+    }
     if (chooseDayType(ctx.db, date, type))
         return true;
     qCWarning(lcCalendar) << "a day's type could not be kept:" << ctx.db.lastError();
@@ -93,12 +114,21 @@ bool saveCalendarSettingsCommand(AppContext &ctx, const WorkingWeek &week, int p
     if (current) {
         current->week = week;
         current->payPeriodStart = payPeriodStart;
+        if (const auto refusal = closedMonthRefusal(ctx.db, CalendarChange{&*current, std::nullopt, std::nullopt})) {
+            ctx.prompter.inform(*refusal, MessageIcon::Warning);
+            return false;
+        }
         if (settings::writeBookSettings(ctx.db, *current))
             return true;
     }
     qCWarning(lcCalendar) << "the book's settings could not be kept:" << ctx.db.lastError();
     ctx.prompter.inform(QStringLiteral("保存失败：考勤数据库不能读写，设置没有改变"), MessageIcon::Warning);
     return false;
+}
+
+std::optional<QString> settingsChangeRefusal(Database &db, const settings::BookSettings &settings)
+{
+    return closedMonthRefusal(db, CalendarChange{&settings, std::nullopt, std::nullopt});
 }
 
 QString yearNote(const DayCalendar &calendar, int year)

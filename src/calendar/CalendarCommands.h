@@ -28,7 +28,8 @@ struct ImportOutcome
     QString message;
 };
 
-// Reads, checks and imports a year's file into the book, all or nothing.
+// Reads, checks and imports a year's file into the book, all or nothing; refused when it would
+// change a day of a closed month under 按劳动法.
 ImportOutcome importNoticeFile(Database &db, const QString &path);
 
 // 导入 of the window: asks for the file, asks before it replaces a year imported before, and
@@ -41,6 +42,10 @@ bool chooseDayCommand(AppContext &ctx, QDate date, std::optional<DayType> type);
 // Keeps the working week and the pay period in the book, the rest of its settings as they are;
 // a message when it fails.
 bool saveCalendarSettingsCommand(AppContext &ctx, const WorkingWeek &week, int payPeriodStart);
+
+// Why the book's settings cannot become these: the change would alter the pay of a closed (结账)
+// month ("2026年11月已结账，不能修改"), or the book cannot be read. Nothing when they can.
+std::optional<QString> settingsChangeRefusal(Database &db, const settings::BookSettings &settings);
 
 // What the window shows above its month when the year's days are not all known: the year has no
 // notice, or no statutory days. Empty when all is known.

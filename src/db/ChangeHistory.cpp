@@ -453,7 +453,9 @@ bool dropSheet(Database &db, const QString &sheet)
     }) && transaction.commit();
 }
 
-std::optional<std::vector<YearMonth>> closedMonths(Database &db, const QString &sheet)
+namespace {
+
+std::optional<std::vector<YearMonth>> closedMonthsWhere(Database &db, const QString &sql, const QVariantList &values)
 {
     const auto exists = tableExists(db, closedMonthsTable);
     if (!exists)
@@ -461,10 +463,7 @@ std::optional<std::vector<YearMonth>> closedMonths(Database &db, const QString &
     std::vector<YearMonth> months;
     if (!*exists)
         return months;
-    Recordset *rows =
-        db.query(QStringLiteral("SELECT year, month FROM %1 WHERE sheet = ? COLLATE NOCASE ORDER BY year, month")
-                     .arg(table(closedMonthsTable)),
-                 {sheet});
+    Recordset *rows = db.query(sql, values);
     if (!rows)
         return std::nullopt;
     for (; !rows->isEof(); rows->moveNext())
@@ -474,6 +473,24 @@ std::optional<std::vector<YearMonth>> closedMonths(Database &db, const QString &
     if (!whole)
         return std::nullopt;
     return months;
+}
+
+} // namespace
+
+std::optional<std::vector<YearMonth>> closedMonths(Database &db, const QString &sheet)
+{
+    return closedMonthsWhere(db,
+                             QStringLiteral("SELECT year, month FROM %1 WHERE sheet = ? COLLATE NOCASE ORDER BY "
+                                            "year, month")
+                                 .arg(table(closedMonthsTable)),
+                             {sheet});
+}
+
+std::optional<std::vector<YearMonth>> closedMonthsOfBook(Database &db)
+{
+    return closedMonthsWhere(
+        db, QStringLiteral("SELECT DISTINCT year, month FROM %1 ORDER BY year, month").arg(table(closedMonthsTable)),
+        {});
 }
 
 MonthChange closeMonth(Database &db, const QString &sheet, YearMonth month)

@@ -138,6 +138,8 @@ std::optional<QStringList> changeDetails(Database &db, qint64 change);
 
 // The sheet's closed months, in order; nullopt when they cannot be read.
 std::optional<std::vector<YearMonth>> closedMonths(Database &db, const QString &sheet);
+// The months closed for any sheet of the book, each once, in order; nullopt when they cannot be read.
+std::optional<std::vector<YearMonth>> closedMonthsOfBook(Database &db);
 
 enum class MonthChange { Done, Unchanged, Failed };
 // Closes the month to every change of the sheet's records (Unchanged: it was closed already).

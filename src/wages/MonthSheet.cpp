@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include "calendar/BookCalendar.h"
+#include "calendar/BookSettings.h"
 #include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
@@ -53,31 +54,45 @@ QString dayText(double regular, double overtime, double absence, double late, do
     return text.isEmpty() ? QStringLiteral("0") : text;
 }
 
-MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, int month)
+MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, int month, int payPeriodStart)
 {
     MonthSheet sheet;
-    sheet.days = QDate(year, month, 1).daysInMonth();
-    if (!sheet::isValidName(sheetName) || sheet.days <= 0) {
+    const payperiod::Period dates = payperiod::periodOf({year, month}, payPeriodStart);
+    if (!sheet::isValidName(sheetName) || !dates.first.isValid() || !dates.last.isValid()) {
         sheet.read = false;
         return sheet;
     }
-    RecordCondition period;
-    period.year = QString::number(year);
-    period.month = QString::number(month);
-    const auto where = whereClause(period);
-    if (!where) {
-        sheet.read = false;
-        return sheet;
+    sheet.days = static_cast<int>(dates.first.daysTo(dates.last)) + 1;
+    for (QDate date = dates.first; date <= dates.last; date = date.addDays(1))
+        sheet.dates.push_back(date);
+    BoundSql where;
+    if (payPeriodStart == payperiod::calendarMonth) {
+        RecordCondition period;
+        period.year = QString::number(year);
+        period.month = QString::number(month);
+        const auto calendarMonth = whereClause(period);
+        if (!calendarMonth) {
+            sheet.read = false;
+            return sheet;
+        }
+        where = *calendarMonth;
+    } else {
+        // Day N of the month before to day N−1 of the month.
+        where.sql = QStringLiteral(" WHERE ((%1 = ? AND %2 = ? AND %3 >= ?) OR (%1 = ? AND %2 = ? AND %3 <= ?))")
+                        .arg(column(u"年"), column(u"月"), column(u"日"));
+        where.values = {dates.first.year(), dates.first.month(), dates.first.day(),
+                        dates.last.year(),  dates.last.month(),  dates.last.day()};
     }
     // One row per worker and day; TOTAL is 0.0 where every value is NULL. The month's records
     // are read in the order they lie in the file: the name index, which the engine would choose
     // for the grouping, looks every record up on its own, ten times slower on a large book.
     const QString sql =
-        QStringLiteral("SELECT %1, %2, MIN(%3), TOTAL(%4), TOTAL(%5), TOTAL(%6), TOTAL(%7), TOTAL(%8) "
-                       "FROM %9 NOT INDEXED%10 GROUP BY %1, %2")
+        QStringLiteral("SELECT %1, %2, MIN(%3), TOTAL(%4), TOTAL(%5), TOTAL(%6), TOTAL(%7), TOTAL(%8), %11, %12 "
+                       "FROM %9 NOT INDEXED%10 GROUP BY %1, %11, %12, %2")
             .arg(column(u"姓名"), column(u"日"), column(u"ID"), column(u"正班工时"), column(u"加班工时"),
-                 column(u"旷工天数"), column(u"迟到分钟"), column(u"请假天数"), quoteIdentifier(sheetName), where->sql);
-    Recordset *records = db.query(sql, where->values);
+                 column(u"旷工天数"), column(u"迟到分钟"), column(u"请假天数"), quoteIdentifier(sheetName), where.sql,
+                 column(u"年"), column(u"月"));
+    Recordset *records = db.query(sql, where.values);
     if (!records) {
         sheet.read = false;
         return sheet;
@@ -96,20 +111,25 @@ MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, i
             values[i] = records->readField(4 + i).toNumber();
             worker.sums[i] += values[i];
         }
-        const FieldValue day = records->readField(2);
-        const qint64 dayNumber = day.isNull() ? 0 : static_cast<qint64>(day.toNumber());
+        const auto part = [&records](int position) {
+            const FieldValue value = records->readField(position);
+            const double number = value.isNull() ? 0.0 : value.toNumber();
+            return number >= 1 && number <= 9999 ? static_cast<int>(number) : 0;
+        };
+        const QDate date(part(9), part(10), part(2));
         // A day outside the month counts in the sums only.
-        if (dayNumber >= 1 && dayNumber <= sheet.days)
-            worker.days[static_cast<int>(dayNumber)] = dayText(values[0], values[1], values[2], values[3], values[4]);
+        if (date.isValid() && date >= dates.first && date <= dates.last)
+            worker.days[static_cast<int>(dates.first.daysTo(date)) + 1] =
+                dayText(values[0], values[1], values[2], values[3], values[4]);
     }
     sheet.read = !records->failed();
     db.closeRecordset(records);
     if (!sheet.read)
         return sheet;
 
-    if (const auto days = calendar::readCalendar(db, QDate(year, month, 1), QDate(year, month, sheet.days))) {
-        for (int day = 1; day <= sheet.days; ++day)
-            sheet.dayTypes.push_back(days->day(QDate(year, month, day)).type);
+    if (const auto days = calendar::readCalendar(db, dates.first, dates.last)) {
+        for (const QDate &date : sheet.dates)
+            sheet.dayTypes.push_back(days->day(date).type);
     }
 
     std::vector<std::pair<qint64, QString>> order;
@@ -143,10 +163,13 @@ void showMonthSheet(GridModel &grid, const MonthSheet &sheet)
         return static_cast<size_t>(day) <= sheet.dayTypes.size() ? sheet.dayTypes[static_cast<size_t>(day - 1)]
                                                                  : calendar::DayType::Workday;
     };
+    const auto dayOfMonth = [&sheet](int day) {
+        return static_cast<size_t>(day) <= sheet.dates.size() ? sheet.dates[static_cast<size_t>(day - 1)].day() : day;
+    };
     for (int day = 1; day <= sheet.days; ++day)
-        titles << QString::number(day) + (typeOf(day) == calendar::DayType::MakeUpWorkday
-                                              ? QString::fromUtf16(makeUpWorkdayMark)
-                                              : QString());
+        titles << QString::number(dayOfMonth(day)) + (typeOf(day) == calendar::DayType::MakeUpWorkday
+                                                          ? QString::fromUtf16(makeUpWorkdayMark)
+                                                          : QString());
     for (const char16_t *title : sumTitles)
         titles << QString::fromUtf16(title);
     std::vector<QStringList> rows{titles};
@@ -181,7 +204,13 @@ bool monthSheetIntoGrid(AppContext &ctx, int year, int month)
         ctx.prompter.inform(QStringLiteral("请选择年份和月份"), MessageIcon::Warning);
         return false;
     }
-    const MonthSheet sheet = computeMonthSheet(ctx.db, ctx.state.sheetName, year, month);
+    const auto settings = settings::readBookSettings(ctx.db);
+    if (!settings) {
+        ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
+        return false;
+    }
+    const int start = settings->payPeriodStart;
+    const MonthSheet sheet = computeMonthSheet(ctx.db, ctx.state.sheetName, year, month, start);
     if (!sheet.read) {
         ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
         return false;
@@ -193,9 +222,10 @@ bool monthSheetIntoGrid(AppContext &ctx, int year, int month)
     showMonthSheet(ctx.grid, sheet);
     ctx.state.dbClosed = true;
     ctx.grid.markUnchanged();
-    ctx.state.printHints = {
-        printTitle(ctx.state.sheetName, QStringLiteral("考勤月报"), QStringLiteral("%1年%2月").arg(year).arg(month)),
-        true};
+    const QString period = start == payperiod::calendarMonth
+                               ? QStringLiteral("%1年%2月").arg(year).arg(month)
+                               : payperiod::periodText(payperiod::periodOf({year, month}, start));
+    ctx.state.printHints = {printTitle(ctx.state.sheetName, QStringLiteral("考勤月报"), period), true};
     return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include "calendar/DayTypes.h"
+#include "calendar/PayPeriod.h"
 
 namespace quorvel {
 
@@ -38,7 +40,10 @@ inline constexpr int monthSumWidth = 60;
 struct MonthSheet
 {
     bool read = true; // false when the records could not be read to their end
-    int days = 0;     // of the month
+    int days = 0;     // of the month, or of the pay month
+    // The date of each day column (index 0 is the first); a pay month from the 26th starts on the
+    // 26th of the month before. Empty: the days 1 to days.
+    std::vector<QDate> dates;
     // One row per worker with records in the month, in the order of each one's first record:
     // number, name, a text per day (empty without a record) and the sums of regular hours,
     // overtime hours, days absent, minutes late and days of leave.
@@ -52,14 +57,17 @@ struct MonthSheet
 // ("0" when they hold nothing).
 QString dayText(double regular, double overtime, double absence, double late, double leave);
 
-// The month's records of the sheet, read with the year and month as bound values.
-MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, int month);
+// The month's records of the sheet, read with the year and month as bound values. With a pay period
+// from day N (2..28) the month is the pay month: day N of the month before to day N−1 of this one.
+MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, int month,
+                             int payPeriodStart = payperiod::calendarMonth);
 
 // The grid holds the sheet: the title row, a row per worker and the legend below.
 void showMonthSheet(GridModel &grid, const MonthSheet &sheet);
 
 // "考勤月报" of the current sheet into the grid, which then is a free table printed with a title
 // and shrunk to the page's width; or a message why not, with the grid as it was. True when shown.
+// The month follows the book's pay period.
 bool monthSheetIntoGrid(AppContext &ctx, int year, int month);
 
 } // namespace wages

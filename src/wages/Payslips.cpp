@@ -67,12 +67,24 @@ QString paidLine(double total, MoneyRounding rounding)
     return text(u"实发工资：%1 元（按分取整，计算值 %2）").arg(*fen, figure(total));
 }
 
-QString ratesText(const WageRates &rates, MoneyRounding rounding)
+QString ratesText(const WageRates &rates, const WageTable &table)
 {
-    QString line =
-        text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
-            .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
-                 figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
+    const MoneyRounding rounding = table.rounding;
+    QString line;
+    if (table.rules.byDayType()) {
+        const settings::Multipliers &m = table.rules.multipliers;
+        // The multipliers of workday overtime, rest days and holidays, as the book keeps them.
+        line =
+            text(u"工资标准：正班 %1 元/小时，加班按劳动法 %2 倍，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 "
+                 u"元/分钟")
+                .arg(figure(rates.regularRate),
+                     settings::multipliersText(m).replace(QLatin1Char(','), QLatin1Char('/')), figure(rates.pieceRate),
+                     figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
+    } else {
+        line = text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
+                   .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
+                        figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
+    }
     if (rounding != MoneyRounding::None)
         line += text(u"；金额取整到%1").arg(roundingName(rounding));
     return line;
@@ -133,15 +145,17 @@ double drawCells(QPainter &painter, const Fonts &fonts, double top, double width
     return top + 2 * cellRowHeight;
 }
 
-// The rates take as many lines as they need.
-double slipHeight(const Fonts &fonts, int rateLines)
+// The rates take as many lines as they need; under 按劳动法 a third row of cells gives the
+// overtime of the three kinds.
+double slipHeight(const Fonts &fonts, int rateLines, bool byDayType)
 {
     return padding + lineHeight(fonts.title) + gap + 2 * cellRowHeight + gap + 2 * cellRowHeight + gap +
-           lineHeight(fonts.total) + rateLines * lineHeight(fonts.small) + padding;
+           (byDayType ? 2 * cellRowHeight + gap : 0.0) + lineHeight(fonts.total) + rateLines * lineHeight(fonts.small) +
+           padding;
 }
 
 void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLine &line, MoneyRounding rounding,
-              const QStringList &rates)
+              const QStringList &rates, bool byDayType)
 {
     const auto money = [rounding](double amount) { return moneyText(amount, rounding); };
     const WageFigures &f = line.figures;
@@ -167,6 +181,16 @@ void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLin
                    text(u"总工资(元)")},
                   {money(f.regularPay), money(f.overtimePay), money(f.piecePay), money(f.deductions), money(f.total)});
     y += gap;
+    if (byDayType) {
+        QStringList titles;
+        for (const char16_t *title : dayTypeColumnTitles)
+            titles << text(title);
+        const OvertimeKinds &k = f.kinds;
+        y = drawCells(painter, fonts, y, width, titles,
+                      {figure(k.workdayHours), figure(k.restDayHours), figure(k.holidayHours), money(k.workdayPay),
+                       money(k.restDayPay), money(k.holidayPay)});
+        y += gap;
+    }
 
     const double totalHeight = lineHeight(fonts.total);
     painter.setFont(fonts.total);
@@ -202,8 +226,9 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
     const double height = device.height() / scaleY;
 
     const Fonts fonts;
-    const QStringList rateLines = wrapped(ratesText(rates, table.rounding), fonts.small, width);
-    const double slip = slipHeight(fonts, static_cast<int>(rateLines.size()));
+    const bool byDayType = table.rules.byDayType();
+    const QStringList rateLines = wrapped(ratesText(rates, table), fonts.small, width);
+    const double slip = slipHeight(fonts, static_cast<int>(rateLines.size()), byDayType);
     // As many as asked for, or fewer when they would not fit; a slip is never cut.
     const int perPage = std::clamp(static_cast<int>(height / slip), 1, std::max(slipsPerPage, 1));
     const double slot = height / perPage;
@@ -221,7 +246,7 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
         painter.save();
         painter.translate(0, top);
         painter.setClipRect(QRectF(0, 0, width, slot));
-        drawSlip(painter, fonts, width, line, table.rounding, rateLines);
+        drawSlip(painter, fonts, width, line, table.rounding, rateLines, byDayType);
         painter.restore();
         ++onPage;
     }

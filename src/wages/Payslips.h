@@ -15,8 +15,9 @@ struct WageRates;
 // Slips on an A4 page unless fewer fit.
 inline constexpr int defaultSlipsPerPage = 3;
 
-// One slip per employee of the table, to cut apart: name, period, the six sums, the four amounts,
-// the total in figures and in capital numerals, and the rates used. The slips lie slipsPerPage to a
+// One slip per employee of the table, to cut apart: name, period, the six sums, the four amounts
+// (under 按劳动法 the hours and pay of the three kinds of overtime too), the total in figures and in
+// capital numerals, and the rates used. The slips lie slipsPerPage to a
 // page (fewer when they would not fit), between dashed cut lines, and none is split across a page;
 // the period's totals follow the last slip. False when the device cannot be painted on or the
 // table has no rows.

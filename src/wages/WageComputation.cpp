@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
+#include "calendar/BookCalendar.h"
+#include "calendar/CalendarCommands.h"
+#include "calendar/DayTypes.h"
+#include "common/Logging.h"
 #include "common/Numbers.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -26,6 +32,7 @@ namespace {
 constexpr int firstSummedColumn = 4; // 正班工时
 constexpr int summedColumnCount = 6; // to 请假天数
 constexpr int wageColumnCount = 15;
+constexpr int yearPosition = 10; // 年, 月, 日 follow
 
 QString column(int position)
 {
@@ -57,6 +64,18 @@ WageFigures readSums(const Recordset &records, int firstPosition)
     return sums;
 }
 
+// The hours and pieces of the period by the kind of their day, for 按劳动法.
+struct DaySplit
+{
+    double workdayRegular = 0.0;
+    double workdayOvertime = 0.0;
+    double restDayHours = 0.0;
+    double holidayHours = 0.0;
+    double workdayPieces = 0.0;
+    double restDayPieces = 0.0;
+    double holidayPieces = 0.0;
+};
+
 // The sums with the amounts worked out from them.
 WageFigures figuresOf(const WageFigures &sums, const WageRates &rates, MoneyRounding rounding)
 {
@@ -69,30 +88,57 @@ WageFigures figuresOf(const WageFigures &sums, const WageRates &rates, MoneyRoun
     return f;
 }
 
-// Row number, name and period, the six sums, the gap and the five amounts, each shown to the
-// unit it was rounded to.
+// 按劳动法: the six sums stay those of the records; the pay follows the kinds of day.
+WageFigures figuresByDayType(const WageFigures &sums, const DaySplit &split, const WageRates &rates,
+                             const settings::Multipliers &m, MoneyRounding rounding)
+{
+    WageFigures f = sums;
+    OvertimeKinds &k = f.kinds;
+    k.workdayHours = split.workdayOvertime;
+    k.restDayHours = split.restDayHours;
+    k.holidayHours = split.holidayHours;
+    k.workdayPay = roundMoney(split.workdayOvertime * m.workday * rates.regularRate, rounding);
+    k.restDayPay = roundMoney(split.restDayHours * m.restDay * rates.regularRate, rounding);
+    k.holidayPay = roundMoney(split.holidayHours * m.holiday * rates.regularRate, rounding);
+    f.regularPay = roundMoney(split.workdayRegular * rates.regularRate, rounding);
+    // Adding rounded amounts again only drops the noise of binary sums.
+    f.overtimePay = roundMoney(k.workdayPay + k.restDayPay + k.holidayPay, rounding);
+    const double pieces = split.workdayPieces + split.restDayPieces * m.restDay + split.holidayPieces * m.holiday;
+    f.piecePay = roundMoney((pieces / rates.piecesPerUnit) * rates.pieceRate, rounding);
+    f.deductions = roundMoney(sums.absence * rates.absenceDeduction + sums.late * rates.lateDeduction, rounding);
+    f.total = roundMoney(f.regularPay + f.overtimePay + f.piecePay - f.deductions, rounding);
+    return f;
+}
+
+// Row number, name and period, the six sums, the gap and the five amounts; under 按劳动法 the
+// hours and pay of the three kinds after them. Amounts show the unit they were rounded to.
 QStringList figuresRow(const QString &number, const QString &name, const QString &period, const WageFigures &f,
-                       MoneyRounding rounding)
+                       MoneyRounding rounding, bool byDayType)
 {
     QStringList row;
-    row.reserve(wageColumnCount);
+    row.reserve(wageColumnCount + (byDayType ? dayTypeColumnCount : 0));
     row << number << name << period;
     for (double sum : {f.regular, f.overtime, f.pieces, f.absence, f.late, f.leave})
         row << numbers::formatDouble(sum);
     row << QString(); // the gap column
     for (double money : {f.regularPay, f.overtimePay, f.piecePay, f.deductions, f.total})
         row << moneyText(money, rounding);
+    if (byDayType) {
+        const OvertimeKinds &k = f.kinds;
+        for (double hours : {k.workdayHours, k.restDayHours, k.holidayHours})
+            row << numbers::formatDouble(hours);
+        for (double money : {k.workdayPay, k.restDayPay, k.holidayPay})
+            row << moneyText(money, rounding);
+    }
     return row;
 }
 
-void addRow(WageTable &table, const QString &name, const QString &period, const WageFigures &sums,
-            const WageRates &rates)
+// An employee's name and sums, the pay still to be worked out.
+struct EmployeeSums
 {
-    WageLine line{name, period, figuresOf(sums, rates, table.rounding)};
-    table.rows.push_back(figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), name, period,
-                                    line.figures, table.rounding));
-    table.lines.push_back(std::move(line));
-}
+    QString name;
+    WageFigures sums;
+};
 
 // Empty when the sheet cannot be read.
 std::optional<bool> sheetHasRecords(Database &db, const QString &table)
@@ -105,11 +151,6 @@ std::optional<bool> sheetHasRecords(Database &db, const QString &table)
     return found;
 }
 
-bool hasDatePart(const RecordCondition &period)
-{
-    return period.year || period.month || period.day;
-}
-
 RecordCondition datePartsOf(const RecordCondition &period)
 {
     RecordCondition parts;
@@ -119,21 +160,43 @@ RecordCondition datePartsOf(const RecordCondition &period)
     return parts;
 }
 
+// The records of the period (and of one employee, when named): the year, month and day as typed,
+// or a pay month's dates. Nothing when a typed part is not a whole number.
+std::optional<BoundSql> periodWhere(const RecordCondition &period, const std::optional<payperiod::Period> &dates,
+                                    const std::optional<QString> &employee)
+{
+    if (!dates) {
+        RecordCondition condition = datePartsOf(period);
+        condition.name = employee;
+        return whereClause(condition);
+    }
+    // A pay month lies in two calendar months: from day N of the first to day N−1 of the second.
+    BoundSql where;
+    where.sql = QStringLiteral(" WHERE ((%1 = ? AND %2 = ? AND %3 >= ?) OR (%1 = ? AND %2 = ? AND %3 <= ?))")
+                    .arg(column(yearPosition), column(yearPosition + 1), column(yearPosition + 2));
+    where.values = {dates->first.year(), dates->first.month(), dates->first.day(),
+                    dates->last.year(),  dates->last.month(),  dates->last.day()};
+    if (employee) {
+        where.sql += QStringLiteral(" AND %1 = ?").arg(column(2));
+        where.values.append(*employee);
+    }
+    return where;
+}
+
 // Every employee in one aggregate pass over the period's records. Each employee's first
 // record in the whole sheet sets the order; it is found through the index on 姓名. The pass
 // itself reads the table in order: walking it through the name index instead, as the engine
 // would choose for GROUP BY, looks every record up on its own and is many times slower.
 // False when the records could not be read to their end.
-bool computeAll(Database &db, const QString &table, const RecordCondition &period, const WageRates &rates,
-                WageTable &wages)
+bool computeAll(Database &db, const QString &table, const std::optional<BoundSql> &where,
+                std::vector<EmployeeSums> &found)
 {
-    const auto where = whereClause(datePartsOf(period));
     if (!where)
         return true;
     const QString idColumn = column(1);
     const QString nameColumn = column(2);
     const QString firstRecord =
-        hasDatePart(period)
+        !where->values.isEmpty()
             ? QStringLiteral("(SELECT MIN(f.%1) FROM %2 AS f WHERE f.%3 = r.%3)").arg(idColumn, table, nameColumn)
             : QStringLiteral("MIN(r.%1)").arg(idColumn);
     const QString sql = QStringLiteral("SELECT r.%1%2, %3 AS first_record FROM %4 AS r NOT INDEXED%5 GROUP BY r.%1 "
@@ -142,24 +205,20 @@ bool computeAll(Database &db, const QString &table, const RecordCondition &perio
     Recordset *records = db.query(sql, where->values);
     if (!records)
         return false;
-    const QString text = periodText(period);
     for (; !records->isEof(); records->moveNext()) {
         const FieldValue name = records->readField(1);
         if (name.isNull())
             continue; // a record without a name belongs to nobody
-        addRow(wages, name.toText(), text, readSums(*records, 2), rates);
+        found.push_back({name.toText(), readSums(*records, 2)});
     }
     const bool whole = !records->failed();
     db.closeRecordset(records);
     return whole;
 }
 
-bool computeOne(Database &db, const QString &table, const RecordCondition &period, const QString &employee,
-                const WageRates &rates, WageTable &wages)
+bool computeOne(Database &db, const QString &table, const std::optional<BoundSql> &where, const QString &employee,
+                std::vector<EmployeeSums> &found)
 {
-    RecordCondition condition = datePartsOf(period);
-    condition.name = employee;
-    const auto where = whereClause(condition);
     if (!where)
         return true;
     const QString sql =
@@ -168,24 +227,147 @@ bool computeOne(Database &db, const QString &table, const RecordCondition &perio
     if (!records)
         return false;
     if (!records->isEof() && records->readField(1).toNumber() > 0)
-        addRow(wages, employee, periodText(period), readSums(*records, 2), rates);
+        found.push_back({employee, readSums(*records, 2)});
     db.closeRecordset(records);
     return true;
 }
 
-// The period is one month (a day of it counts too) that is closed for the sheet; nullopt when the
-// closed months cannot be read.
-std::optional<bool> isClosedPeriod(Database &db, const QString &sheetName, const RecordCondition &period)
+// The period is one month (a day of it counts too), or a pay month whose two months are, closed
+// for the sheet; nullopt when the closed months cannot be read.
+std::optional<bool> isClosedPeriod(Database &db, const QString &sheetName, const RecordCondition &period,
+                                   const std::optional<payperiod::Period> &dates)
 {
-    const auto year = period.year ? numbers::typedWholeNumber(*period.year) : std::nullopt;
-    const auto month = period.month ? numbers::typedWholeNumber(*period.month) : std::nullopt;
-    if (!year || !month)
-        return false;
+    std::vector<history::YearMonth> asked;
+    if (dates) {
+        asked = {{dates->first.year(), dates->first.month()}, {dates->last.year(), dates->last.month()}};
+    } else {
+        const auto year = period.year ? numbers::typedWholeNumber(*period.year) : std::nullopt;
+        const auto month = period.month ? numbers::typedWholeNumber(*period.month) : std::nullopt;
+        if (!year || !month)
+            return false;
+        asked = {{static_cast<int>(*year), static_cast<int>(*month)}};
+    }
     const auto months = history::closedMonths(db, sheetName);
     if (!months)
         return std::nullopt;
-    const history::YearMonth asked{static_cast<int>(*year), static_cast<int>(*month)};
-    return std::find(months->begin(), months->end(), asked) != months->end();
+    return std::all_of(asked.begin(), asked.end(), [&](const history::YearMonth &month) {
+        return std::find(months->begin(), months->end(), month) != months->end();
+    });
+}
+
+// The day types of the years the dates lie in, read once per year; years the calendar does not
+// cover count by the working week alone.
+class YearCalendars
+{
+public:
+    explicit YearCalendars(Database &db) : m_db(db) {}
+
+    // The kind of a date; nothing when the book's calendar cannot be read. A date that is not
+    // one (a record without its day) counts as a workday.
+    std::optional<calendar::DayType> typeOf(QDate date)
+    {
+        if (!date.isValid())
+            return calendar::DayType::Workday;
+        auto found = m_years.find(date.year());
+        if (found == m_years.end()) {
+            const int year = date.year();
+            const QDate first(year, 1, 1);
+            std::optional<calendar::DayCalendar> days;
+            if (year >= minimumYear && year <= maximumYear)
+                days = calendar::readCalendar(m_db, first, QDate(year, 12, 31));
+            else
+                days = calendar::readCalendar(m_db, first, first); // the working week decides
+            if (!days)
+                return std::nullopt;
+            found = m_years.emplace(year, std::move(*days)).first;
+        }
+        return found->second.day(date).type;
+    }
+
+    // What the calendar does not know of the years read.
+    QStringList notes() const
+    {
+        QStringList notes;
+        for (const auto &[year, days] : m_years) {
+            if (!days.hasStatutoryDays(year))
+                notes << calendar::noStatutoryDaysMessage(year);
+            else if (!days.hasNotice(year))
+                notes << calendar::noNoticeMessage(year);
+        }
+        return notes;
+    }
+
+private:
+    static constexpr int minimumYear = 1900;
+    static constexpr int maximumYear = 2200;
+    Database &m_db;
+    std::map<int, calendar::DayCalendar> m_years;
+};
+
+// The period's hours and pieces of each employee by the kind of their day. False when the
+// records or the calendar could not be read.
+bool readDaySplits(Database &db, const QString &table, const BoundSql &where, YearCalendars &calendars,
+                   std::map<QString, DaySplit> &splits)
+{
+    const QString sql = QStringLiteral("SELECT r.%1, r.%2, r.%3, r.%4, TOTAL(r.%5), TOTAL(r.%6), TOTAL(r.%7) FROM %8 "
+                                       "AS r NOT INDEXED%9 GROUP BY r.%1, r.%2, r.%3, r.%4")
+                            .arg(column(2), column(yearPosition), column(yearPosition + 1), column(yearPosition + 2),
+                                 column(4), column(5), column(6), table, where.sql);
+    Recordset *records = db.query(sql, where.values);
+    if (!records)
+        return false;
+    bool known = true;
+    for (; !records->isEof() && known; records->moveNext()) {
+        const FieldValue name = records->readField(1);
+        if (name.isNull())
+            continue;
+        const auto part = [&records](int position) {
+            const FieldValue value = records->readField(position);
+            const double number = value.isNull() ? 0.0 : value.toNumber();
+            return number >= 1 && number <= 9999 ? static_cast<int>(number) : 0;
+        };
+        const auto type = calendars.typeOf(QDate(part(2), part(3), part(4)));
+        if (!type) {
+            known = false;
+            break;
+        }
+        const double regular = records->readField(5).toNumber();
+        const double overtime = records->readField(6).toNumber();
+        const double pieces = records->readField(7).toNumber();
+        DaySplit &split = splits[name.toText()];
+        switch (*type) {
+        case calendar::DayType::Workday:
+        case calendar::DayType::MakeUpWorkday:
+            split.workdayRegular += regular;
+            split.workdayOvertime += overtime;
+            split.workdayPieces += pieces;
+            break;
+        case calendar::DayType::RestDay:
+            split.restDayHours += regular + overtime;
+            split.restDayPieces += pieces;
+            break;
+        case calendar::DayType::Statutory:
+            split.holidayHours += regular + overtime;
+            split.holidayPieces += pieces;
+            break;
+        }
+    }
+    const bool whole = known && !records->failed();
+    db.closeRecordset(records);
+    return whole;
+}
+
+// Reads the calendar of the years the period names (a typed year, or a pay month's two); false
+// when the book's calendar cannot be read.
+bool readPeriodYears(YearCalendars &calendars, const RecordCondition &period,
+                     const std::optional<payperiod::Period> &dates)
+{
+    if (dates)
+        return calendars.typeOf(dates->first) && calendars.typeOf(dates->last);
+    const auto year = period.year ? numbers::typedWholeNumber(*period.year) : std::nullopt;
+    if (!year || *year < 1 || *year > 9999)
+        return true;
+    return calendars.typeOf(QDate(static_cast<int>(*year), 1, 1)).has_value();
 }
 
 QString optionalPart(const std::optional<QString> &part, const char16_t *unit)
@@ -334,11 +516,58 @@ QString periodText(const RecordCondition &period)
     return optionalPart(period.year, u"年") + optionalPart(period.month, u"月") + optionalPart(period.day, u"日");
 }
 
+PayRules payRulesOf(const settings::BookSettings &settings)
+{
+    return {settings.overtimeRule, settings.multipliers, settings.payPeriodStart};
+}
+
+std::optional<PayRules> readPayRules(Database &db)
+{
+    const auto settings = settings::readBookSettings(db);
+    if (!settings)
+        return std::nullopt;
+    return payRulesOf(*settings);
+}
+
+std::optional<payperiod::Period> payMonthDates(const RecordCondition &period, int payPeriodStart)
+{
+    if (payPeriodStart == payperiod::calendarMonth || !payperiod::isValidStart(payPeriodStart) || !period.year ||
+        !period.month || period.day)
+        return std::nullopt;
+    const auto year = numbers::typedWholeNumber(*period.year);
+    const auto month = numbers::typedWholeNumber(*period.month);
+    if (!year || !month || *year < 1 || *year > 9999 || *month < 1 || *month > 12)
+        return std::nullopt;
+    const payperiod::Period dates =
+        payperiod::periodOf({static_cast<int>(*year), static_cast<int>(*month)}, payPeriodStart);
+    if (!dates.first.isValid() || !dates.last.isValid())
+        return std::nullopt;
+    return dates;
+}
+
+QString periodText(const RecordCondition &period, int payPeriodStart)
+{
+    if (const auto dates = payMonthDates(period, payPeriodStart))
+        return payperiod::periodText(*dates);
+    return periodText(period);
+}
+
+QStringList calendarNotes(Database &db, const RecordCondition &period, const PayRules &rules)
+{
+    if (!rules.byDayType())
+        return {};
+    YearCalendars calendars(db);
+    if (!readPeriodYears(calendars, period, payMonthDates(period, rules.payPeriodStart)))
+        return {};
+    return calendars.notes();
+}
+
 WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
-                       const WageRates &rates, MoneyRounding rounding)
+                       const WageRates &rates, MoneyRounding rounding, const PayRules &rules)
 {
     WageTable table;
     table.rounding = rounding;
+    table.rules = rules;
     if (const auto problem = ratesProblem(rates)) {
         table.outcome = WageOutcome::NotFinite;
         table.problem = *problem;
@@ -355,6 +584,11 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
         return table;
     }
     const QString quoted = quoteIdentifier(sheetName);
+    const std::optional<payperiod::Period> dates = payMonthDates(period, rules.payPeriodStart);
+    table.period = dates ? payperiod::periodText(*dates) : periodText(period);
+    const std::optional<BoundSql> where =
+        periodWhere(period, dates, everyone ? std::nullopt : std::optional<QString>(employee));
+    std::vector<EmployeeSums> found;
     bool read = true;
     if (everyone) {
         const auto any = sheetHasRecords(db, quoted);
@@ -367,27 +601,40 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
             table.sheetUnreadable = true;
             return table;
         }
-        read = computeAll(db, quoted, period, rates, table);
+        read = computeAll(db, quoted, where, found);
     } else {
-        read = computeOne(db, quoted, period, employee, rates, table);
+        read = computeOne(db, quoted, where, employee, found);
+    }
+    std::map<QString, DaySplit> splits;
+    if (read && rules.byDayType()) {
+        YearCalendars calendars(db);
+        read = readPeriodYears(calendars, period, dates) &&
+               (!where || found.empty() || readDaySplits(db, quoted, *where, calendars, splits));
+        table.calendarNotes = calendars.notes();
     }
     // A closed month is marked after the period, so that a printed table says its figures are final.
-    const auto closed = read ? isClosedPeriod(db, sheetName, period) : std::nullopt;
+    const auto closed = read ? isClosedPeriod(db, sheetName, period, dates) : std::nullopt;
     if (!closed) {
         table.outcome = WageOutcome::ReadFailed;
-        table.rows.clear();
-        table.lines.clear();
-    } else if (auto problem = notFiniteProblem(table)) {
+        table.calendarNotes.clear();
+        return table;
+    }
+    const QString shown = *closed ? table.period + QString::fromUtf16(closedMark) : table.period;
+    for (const EmployeeSums &employeeSums : found) {
+        WageLine line{employeeSums.name, shown,
+                      rules.byDayType() ? figuresByDayType(employeeSums.sums, splits[employeeSums.name], rates,
+                                                           rules.multipliers, rounding)
+                                        : figuresOf(employeeSums.sums, rates, rounding)};
+        table.rows.push_back(figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), line.name,
+                                        shown, line.figures, rounding, rules.byDayType()));
+        table.lines.push_back(std::move(line));
+    }
+    if (auto problem = notFiniteProblem(table)) {
         // Rates far beyond any wage, or a record that holds such a number, give no table at all.
         table.outcome = WageOutcome::NotFinite;
         table.problem = std::move(*problem);
         table.rows.clear();
         table.lines.clear();
-    } else if (*closed) {
-        for (QStringList &row : table.rows)
-            row[periodColumn] += QString::fromUtf16(closedMark);
-        for (WageLine &line : table.lines)
-            line.period += QString::fromUtf16(closedMark);
     }
     return table;
 }
@@ -396,6 +643,11 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table)
 {
     grid.resetGrid();
     recordview::setRecordColumns(grid, shell, true);
+    if (table.rules.byDayType()) {
+        grid.setColumnCount(wageColumnCount + dayTypeColumnCount);
+        for (int i = 0; i < dayTypeColumnCount; ++i)
+            grid.setCell(0, wageColumnCount + i, QString::fromUtf16(dayTypeColumnTitles[i]));
+    }
     if (!table.rows.empty())
         grid.setRows(1, table.rows);
     widenColumnsToFit(grid, static_cast<int>(table.rows.size()));
@@ -422,8 +674,15 @@ WageTotals totalsOf(const WageTable &table)
         s.piecePay += f.piecePay;
         s.deductions += f.deductions;
         s.total += f.total;
+        s.kinds.workdayHours += f.kinds.workdayHours;
+        s.kinds.restDayHours += f.kinds.restDayHours;
+        s.kinds.holidayHours += f.kinds.holidayHours;
+        s.kinds.workdayPay += f.kinds.workdayPay;
+        s.kinds.restDayPay += f.kinds.restDayPay;
+        s.kinds.holidayPay += f.kinds.holidayPay;
     }
-    for (double *money : {&s.regularPay, &s.overtimePay, &s.piecePay, &s.deductions, &s.total})
+    for (double *money : {&s.regularPay, &s.overtimePay, &s.piecePay, &s.deductions, &s.total, &s.kinds.workdayPay,
+                          &s.kinds.restDayPay, &s.kinds.holidayPay})
         *money = roundMoney(*money, table.rounding);
     return totals;
 }
@@ -434,7 +693,7 @@ QStringList totalsRow(const WageTable &table)
         return {};
     const WageTotals totals = totalsOf(table);
     return figuresRow(QString::fromUtf16(totalsText), QString::number(totals.employees) + QString::fromUtf16(u"人"),
-                      table.lines.front().period, totals.sums, table.rounding);
+                      table.lines.front().period, totals.sums, table.rounding, table.rules.byDayType());
 }
 
 namespace {
@@ -442,7 +701,7 @@ namespace {
 // Every employee over a whole year or more: long enough to be computed off the window's thread,
 // on a connection of its own. Nothing when the user stopped it.
 std::optional<WageTable> computeInBackground(AppContext &ctx, const RecordCondition &period, const QString &employee,
-                                             const WageRates &rates, MoneyRounding rounding)
+                                             const WageRates &rates, MoneyRounding rounding, const PayRules &rules)
 {
     WageTable table;
     const QString path = ctx.db.path();
@@ -457,7 +716,7 @@ std::optional<WageTable> computeInBackground(AppContext &ctx, const RecordCondit
             return;
         }
         reader.watchStopFlag(&progress.stopFlag());
-        table = computeWages(reader, sheetName, period, employee, rates, rounding);
+        table = computeWages(reader, sheetName, period, employee, rates, rounding, rules);
     });
     if (!finished)
         return std::nullopt;
@@ -472,13 +731,13 @@ bool isLarge(const RecordCondition &period, const QString &employee)
 } // namespace
 
 std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition &period, const QString &employee,
-                                          const WageRates &rates, MoneyRounding rounding)
+                                          const WageRates &rates, MoneyRounding rounding, const PayRules &rules)
 {
     std::optional<WageTable> computed;
     if (isLarge(period, employee) && ctx.db.isOpen())
-        computed = computeInBackground(ctx, period, employee, rates, rounding);
+        computed = computeInBackground(ctx, period, employee, rates, rounding, rules);
     else
-        computed = computeWages(ctx.db, ctx.state.sheetName, period, employee, rates, rounding);
+        computed = computeWages(ctx.db, ctx.state.sheetName, period, employee, rates, rounding, rules);
     if (!computed)
         return std::nullopt;
     switch (computed->outcome) {
@@ -505,17 +764,58 @@ std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition
     return computed;
 }
 
-bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates,
-                     MoneyRounding rounding)
+std::optional<PayRules> keepPayRules(AppContext &ctx, settings::OvertimeRule rule, const QString &multipliers)
 {
-    const std::optional<WageTable> table = computeForWindow(ctx, period, employee, rates, rounding);
+    QString problem;
+    const auto parsed = settings::parseMultipliers(multipliers, &problem);
+    if (!parsed) {
+        ctx.prompter.inform(problem, MessageIcon::Warning);
+        return std::nullopt;
+    }
+    auto book = settings::readBookSettings(ctx.db);
+    if (!book) {
+        qCWarning(lcWages) << "the book's settings cannot be read:" << ctx.db.lastError();
+        ctx.prompter.inform(recordview::readFailedMessage(), MessageIcon::Warning);
+        return std::nullopt;
+    }
+    if (book->overtimeRule != rule || book->multipliers != *parsed) {
+        book->overtimeRule = rule;
+        book->multipliers = *parsed;
+        // The figures of a closed month are final.
+        if (const auto refusal = calendar::settingsChangeRefusal(ctx.db, *book)) {
+            ctx.prompter.inform(*refusal, MessageIcon::Warning);
+            return std::nullopt;
+        }
+        if (!settings::writeBookSettings(ctx.db, *book)) {
+            qCWarning(lcWages) << "the book's overtime rule could not be kept:" << ctx.db.lastError();
+            ctx.prompter.inform(QStringLiteral("保存失败：考勤数据库不能写入，加班规则没有改变"), MessageIcon::Warning);
+            return std::nullopt;
+        }
+    }
+    return payRulesOf(*book);
+}
+
+QString periodNote(Database &db, const RecordCondition &period, const PayRules &rules)
+{
+    QStringList lines;
+    if (const auto dates = payMonthDates(period, rules.payPeriodStart))
+        lines << QStringLiteral("工资周期%1：%2")
+                     .arg(payperiod::startText(rules.payPeriodStart), payperiod::periodText(*dates));
+    lines << calendarNotes(db, period, rules);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates,
+                     MoneyRounding rounding, const PayRules &rules)
+{
+    const std::optional<WageTable> table = computeForWindow(ctx, period, employee, rates, rounding, rules);
     if (!table)
         return false;
     showWageTable(ctx.grid, ctx.shell, *table);
     ctx.state.dbClosed = true;
     ctx.grid.markUnchanged(); // computed again at will: no change of the user's
     // As wide as a landscape page: it is printed across one, shrunk where it must be.
-    ctx.state.printHints = {printTitle(ctx.state.sheetName, QStringLiteral("工资表"), periodText(period)), true};
+    ctx.state.printHints = {printTitle(ctx.state.sheetName, QStringLiteral("工资表"), table->period), true};
     return true;
 }
 

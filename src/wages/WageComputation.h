@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "calendar/BookSettings.h"
+#include "calendar/PayPeriod.h"
 #include "db/RecordQuery.h"
 #include "wages/Money.h"
 
@@ -57,6 +59,26 @@ struct RateTexts
     bool operator==(const RateTexts &) const = default;
 };
 
+// How overtime is paid and which dates a month means: the book's settings, or a run's own.
+struct PayRules
+{
+    settings::OvertimeRule overtimeRule = settings::OvertimeRule::None;
+    settings::Multipliers multipliers;
+    int payPeriodStart = payperiod::calendarMonth;
+
+    bool byDayType() const { return overtimeRule == settings::OvertimeRule::Law; }
+    bool operator==(const PayRules &) const = default;
+};
+
+PayRules payRulesOf(const settings::BookSettings &settings);
+// The book's rules; nothing when its settings cannot be read.
+std::optional<PayRules> readPayRules(Database &db);
+
+// Under 按劳动法, the columns after 总工资(元): the hours of the three kinds and their pay.
+inline constexpr int dayTypeColumnCount = 6;
+inline constexpr const char16_t *dayTypeColumnTitles[dayTypeColumnCount] = {
+    u"平日加班(时)", u"休息日(时)", u"节假日(时)", u"平日加班工资(元)", u"休息日工资(元)", u"节假日工资(元)"};
+
 // Each text's leading number; an empty or non-numeric text gives 0.
 WageRates toRates(const RateTexts &texts);
 
@@ -91,6 +113,15 @@ std::pair<QString, QString> defaultPeriod(const QDate &today);
 RecordCondition periodCondition(const QString &year, const QString &month, const QString &day);
 // "2012年10月", "11月", "" for no period: the parts that are set, as typed.
 QString periodText(const RecordCondition &period);
+// The dates of a pay month: a year and a month without a day, when the pay period starts on day
+// 2..28. Nothing otherwise: the period is then the year, month and day as typed.
+std::optional<payperiod::Period> payMonthDates(const RecordCondition &period, int payPeriodStart);
+// The period's text as the table shows it: the pay month's dates ("2026年10月26日至2026年11月25日")
+// or periodText.
+QString periodText(const RecordCondition &period, int payPeriodStart);
+// Under 按劳动法, what the calendar does not know of the years the period names (no notice, no
+// statutory days); empty otherwise, or when no year is given or the book cannot be read.
+QStringList calendarNotes(Database &db, const RecordCondition &period, const PayRules &rules);
 // The title a printout of a table of the sheet starts with: "考勤  工资表  2026年11月".
 QString printTitle(const QString &sheetName, const QString &what, const QString &period);
 
@@ -100,6 +131,18 @@ enum class WageOutcome {
     ZeroPiecesPerUnit, // refused before anything was read
     NotFinite,         // a rate, a sum or an amount would not be a finite number: no rows, and why
     ReadFailed,        // the sheet could not be read (to its end): no rows, rather than too few
+};
+
+// Under 按劳动法: the hours paid as overtime by the kind of day, and their pay (each rounded once).
+// Overtime on a 工作日 or 调休上班 day is 平日加班; every hour of a 休息日 or 法定节假日 counts in its kind.
+struct OvertimeKinds
+{
+    double workdayHours = 0.0;
+    double restDayHours = 0.0;
+    double holidayHours = 0.0;
+    double workdayPay = 0.0;
+    double restDayPay = 0.0;
+    double holidayPay = 0.0;
 };
 
 // One employee's sums over the period and the pay worked out from them.
@@ -116,6 +159,7 @@ struct WageFigures
     double piecePay = 0.0;
     double deductions = 0.0;
     double total = 0.0;
+    OvertimeKinds kinds; // under 按劳动法 only
 };
 
 struct WageLine
@@ -132,13 +176,19 @@ struct WageTable
     // (no book, no such sheet, a damaged one), as opposed to a read that broke off midway.
     bool sheetUnreadable = false;
     // One row per employee with records in the period, in the grid's 15 columns from column 0
-    // (row number) to 14 (total); column 9 is the empty gap.
+    // (row number) to 14 (total); column 9 is the empty gap. Under 按劳动法 the six columns of
+    // dayTypeColumnTitles follow.
     std::vector<QStringList> rows;
     // The same rows as numbers, in the same order.
     std::vector<WageLine> lines;
     MoneyRounding rounding = MoneyRounding::None;
     // With NotFinite: which figure, in words for the user ("甲的正班工资(元)超出数值范围").
     QString problem;
+    PayRules rules;
+    // The period as the rows show it (without closedMark): "2026年11月", or a pay month's dates.
+    QString period;
+    // Under 按劳动法, what the calendar of the records' years does not know ("2027年没有调休安排：…").
+    QStringList calendarNotes;
 };
 
 // The whole period: every figure summed over the employees.
@@ -152,7 +202,8 @@ struct WageTotals
 // of adding binary numbers: the totals add up to the cent like the rows.
 WageTotals totalsOf(const WageTable &table);
 // The totals as a row under the wage table's columns: "合计", "3人", the period, the six sums,
-// the gap and the five amounts. Empty for a table without rows.
+// the gap and the five amounts (and the six of the kinds under 按劳动法). Empty for a table
+// without rows.
 QStringList totalsRow(const WageTable &table);
 
 // Sums each employee's records of the period (year, month and day of the condition) and works
@@ -161,8 +212,15 @@ QStringList totalsRow(const WageTable &table);
 // order of each employee's first record in the sheet; an employee without records in the
 // period gets no row, and a year, month or day that is not a whole number gives no rows. A period
 // in a closed month carries closedMark after it.
+// The rules: with a pay period from day N, a year and month mean that pay month's dates. Under
+// 按劳动法 the records are classed by the day type of their date: 正班工资 pays the regular hours of
+// 工作日 and 调休上班 days; overtime on those days pays at the workday multiplier, every hour of a
+// 休息日 or 法定节假日 at its own, all of the regular rate (the overtime rate is not used); pieces of
+// a 休息日 or 法定节假日 count that day's multiplier times in 计件工资. 加班工资 is the sum of the
+// three kinds, each rounded once.
 WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
-                       const WageRates &rates, MoneyRounding rounding = MoneyRounding::None);
+                       const WageRates &rates, MoneyRounding rounding = MoneyRounding::None,
+                       const PayRules &rules = {});
 
 // Lays the grid out with the wage columns and shows the rows from row 1 on; rows below stay empty.
 // The totals go below the table as the grid's footer.
@@ -171,12 +229,22 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table);
 // The table of the current sheet, computed off the window's thread when it is long work; or the
 // message why there is none. Nothing when there is none or the user stopped it.
 std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition &period, const QString &employee,
-                                          const WageRates &rates, MoneyRounding rounding);
+                                          const WageRates &rates, MoneyRounding rounding, const PayRules &rules = {});
+
+// The rule and multipliers the wage window shows, kept as the book's settings when they differ
+// from them (every clerk then computes the same), with the book's pay period: the rules to compute
+// with. Nothing, with the reason shown, when the multipliers are not valid or the book cannot keep
+// them.
+std::optional<PayRules> keepPayRules(AppContext &ctx, settings::OvertimeRule rule, const QString &multipliers);
+
+// What the wage window says under its rule: the pay month's dates under a pay period, and what the
+// calendar does not know of the period's years under 按劳动法. Empty when there is nothing to say.
+QString periodNote(Database &db, const RecordCondition &period, const PayRules &rules);
 
 // "计算": the table of the current sheet in the grid, which then is a free table; or the message
 // why there is none, with the grid left as it was. True when the table is shown.
 bool computeIntoGrid(AppContext &ctx, const RecordCondition &period, const QString &employee, const WageRates &rates,
-                     MoneyRounding rounding = MoneyRounding::None);
+                     MoneyRounding rounding = MoneyRounding::None, const PayRules &rules = {});
 
 } // namespace wages
 } // namespace quorvel

@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include "calendar/BookSettings.h"
 #include "common/Clock.h"
 #include "common/DateChoices.h"
+#include "common/Numbers.h"
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
@@ -107,7 +109,32 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
         m_rounding->addItem(wages::roundingName(choice), static_cast<int>(choice));
     m_rounding->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(m_rounding);
+    row->addSpacing(12);
+    label(row, QStringLiteral("标签_加班规则"), QStringLiteral("加班规则："));
+    m_rule = new QComboBox(this);
+    m_rule->setObjectName(QStringLiteral("组合框_加班规则"));
+    for (const settings::OvertimeRule rule : {settings::OvertimeRule::None, settings::OvertimeRule::Law})
+        m_rule->addItem(settings::overtimeRuleText(rule), static_cast<int>(rule));
+    m_rule->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(m_rule);
     row->addStretch();
+
+    row = newRow();
+    label(row, QStringLiteral("标签_倍数"), QStringLiteral("倍数：平日加班"));
+    m_workdayMultiplier = edit(row, u"编辑框_平日倍数");
+    label(row, QStringLiteral("标签_休息日倍数"), QStringLiteral("休息日"));
+    m_restDayMultiplier = edit(row, u"编辑框_休息日倍数");
+    label(row, QStringLiteral("标签_节假日倍数"), QStringLiteral("节假日"));
+    m_holidayMultiplier = edit(row, u"编辑框_节假日倍数");
+    row->addStretch();
+    m_multiplierProblem = new QLabel(this);
+    m_multiplierProblem->setObjectName(QStringLiteral("标签_倍数说明"));
+    m_multiplierProblem->setStyleSheet(QStringLiteral("QLabel { color: #B00000; }"));
+    rows->addWidget(m_multiplierProblem);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("标签_日历说明"));
+    m_note->setWordWrap(true);
+    rows->addWidget(m_note);
 
     rows->addSpacing(12);
     row = newRow();
@@ -149,6 +176,57 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     m_month->setCurrentText(month);
     m_day->setCurrentText(QString());
     m_employee->setCurrentText(QString::fromUtf16(wages::allEmployees));
+
+    // The rule and multipliers are the book's, shared by every clerk.
+    const settings::BookSettings book = settings::readBookSettings(ctx.db).value_or(settings::BookSettings());
+    m_payPeriodStart = book.payPeriodStart;
+    m_rule->setCurrentIndex(m_rule->findData(static_cast<int>(book.overtimeRule)));
+    m_workdayMultiplier->setText(numbers::formatDouble(book.multipliers.workday));
+    m_restDayMultiplier->setText(numbers::formatDouble(book.multipliers.restDay));
+    m_holidayMultiplier->setText(numbers::formatDouble(book.multipliers.holiday));
+    connect(m_rule, &QComboBox::currentIndexChanged, this, &WageWindow::ruleChanged);
+    for (QLineEdit *box : {m_workdayMultiplier, m_restDayMultiplier, m_holidayMultiplier})
+        connect(box, &QLineEdit::textChanged, this, &WageWindow::ruleChanged);
+    for (QComboBox *box : {m_year, m_month, m_day})
+        connect(box, &QComboBox::currentTextChanged, this, &WageWindow::ruleChanged);
+    ruleChanged();
+}
+
+QString WageWindow::multipliersText() const
+{
+    return QStringList{m_workdayMultiplier->text(), m_restDayMultiplier->text(), m_holidayMultiplier->text()}.join(
+        QLatin1Char(','));
+}
+
+void WageWindow::ruleChanged()
+{
+    const auto rule = static_cast<settings::OvertimeRule>(m_rule->currentData().toInt());
+    const bool byDayType = rule == settings::OvertimeRule::Law;
+    // Under the law's rule overtime is paid from the regular rate: the overtime rate is not used.
+    m_overtime->setEnabled(!byDayType);
+    for (QLineEdit *box : {m_workdayMultiplier, m_restDayMultiplier, m_holidayMultiplier})
+        box->setEnabled(byDayType);
+    QString problem;
+    if (byDayType)
+        settings::parseMultipliers(multipliersText(), &problem);
+    m_multiplierProblem->setText(problem);
+    m_multiplierProblem->setVisible(!problem.isEmpty());
+    wages::PayRules rules;
+    rules.overtimeRule = rule;
+    rules.payPeriodStart = m_payPeriodStart;
+    m_note->setText(wages::periodNote(m_ctx.db, period(), rules));
+    m_note->setVisible(!m_note->text().isEmpty());
+}
+
+std::optional<wages::PayRules> WageWindow::rules()
+{
+    const auto rule = static_cast<settings::OvertimeRule>(m_rule->currentData().toInt());
+    auto rules = wages::keepPayRules(m_ctx, rule, multipliersText());
+    if (rules) {
+        m_payPeriodStart = rules->payPeriodStart;
+        ruleChanged();
+    }
+    return rules;
 }
 
 WageWindow::~WageWindow()
@@ -181,14 +259,19 @@ wages::MoneyRounding WageWindow::rounding() const
 
 bool WageWindow::compute()
 {
-    return wages::computeIntoGrid(m_ctx, period(), m_employee->currentText(), wages::toRates(rateTexts()), rounding());
+    const auto chosen = rules();
+    return chosen && wages::computeIntoGrid(m_ctx, period(), m_employee->currentText(), wages::toRates(rateTexts()),
+                                            rounding(), *chosen);
 }
 
 void WageWindow::printPayslips()
 {
     const wages::WageRates rates = wages::toRates(rateTexts());
+    const auto chosen = rules();
+    if (!chosen)
+        return;
     std::optional<wages::WageTable> table =
-        wages::computeForWindow(m_ctx, period(), m_employee->currentText(), rates, rounding());
+        wages::computeForWindow(m_ctx, period(), m_employee->currentText(), rates, rounding(), *chosen);
     if (!table)
         return;
     if (table->lines.empty()) {

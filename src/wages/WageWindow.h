@@ -8,6 +8,7 @@
 #include "wages/WageComputation.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace quorvel {
@@ -37,6 +38,12 @@ private:
     wages::RateTexts rateTexts() const;
     RecordCondition period() const;
     wages::MoneyRounding rounding() const;
+    // The rule chosen, kept in the book when changed, with the book's pay period; nothing, with
+    // the reason shown, when it cannot be used.
+    std::optional<wages::PayRules> rules();
+    // Greys the rates the chosen rule does not use and says what the period and calendar mean.
+    void ruleChanged();
+    QString multipliersText() const;
 
     AppContext &m_ctx;
     // Kept apart from the context, which the main window may already have let go when its
@@ -53,6 +60,14 @@ private:
     QLineEdit *m_absence;
     QLineEdit *m_late;
     QComboBox *m_rounding;
+    QComboBox *m_rule;
+    QLineEdit *m_workdayMultiplier;
+    QLineEdit *m_restDayMultiplier;
+    QLineEdit *m_holidayMultiplier;
+    QLabel *m_multiplierProblem;
+    QLabel *m_note;
+    // The book's pay period when the window opened, for the note; computing reads it again.
+    int m_payPeriodStart = 1;
     QPointer<QDialog> m_payslipWindow;
 };
 

@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QLabel>
+
 #include "TestSupport.h"
 #include "WageRecords.h"
 #include "Workspace.h"
+#include "calendar/BookSettings.h"
 #include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
@@ -176,6 +179,65 @@ TEST(WageWindow, RoundsToTheChosenUnitAndPrintsPayslips)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(config::read(ini, config::moneyRounding), QStringLiteral("分"));
+}
+
+// 按劳动法 chosen in the window: the overtime rate greyed, a multiplier below the law's refused with
+// the reason, the rule kept in the book, the table with the three kinds.
+TEST(WageWindow, TheLawsRuleIsKeptInTheBookAndPaysByDayType)
+{
+    const FixedClock november(QDate(2026, 11, 3));
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    WageRecord nationalDay = february(u"甲", 1, 8, 0);
+    nationalDay.year = 2026;
+    nationalDay.month = 10;
+    nationalDay.overtime = 2;
+    ASSERT_TRUE(makeWageDatabase(file, QStringLiteral("表"), QStringLiteral("pw"), {nationalDay}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("表");
+    config::write(IniFile(ws.state.iniPath), config::regularRate, QStringLiteral("20"));
+
+    QPointer<WageWindow> window = new WageWindow(ws.ctx, nullptr);
+    window->show();
+    auto box = [&window](const char *name) { return window->findChild<QLineEdit *>(QString::fromUtf8(name)); };
+    auto *rule = window->findChild<QComboBox *>(QStringLiteral("组合框_加班规则"));
+    auto *problem = window->findChild<QLabel *>(QStringLiteral("标签_倍数说明"));
+    ASSERT_NE(rule, nullptr);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(rule->currentText(), QStringLiteral("不区分"));
+    EXPECT_TRUE(box("编辑框_加班")->isEnabled());
+    EXPECT_FALSE(box("编辑框_休息日倍数")->isEnabled());
+
+    rule->setCurrentText(QStringLiteral("按劳动法"));
+    EXPECT_FALSE(box("编辑框_加班")->isEnabled());
+    EXPECT_EQ(box("编辑框_节假日倍数")->text(), QStringLiteral("3"));
+    box("编辑框_休息日倍数")->setText(QStringLiteral("1.8"));
+    EXPECT_EQ(problem->text(), QStringLiteral("休息日倍数不能低于2（劳动法第四十四条）"));
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+    EXPECT_EQ(ws.prompter.texts(), QStringList{QStringLiteral("休息日倍数不能低于2（劳动法第四十四条）")});
+    EXPECT_FALSE(ws.state.dbClosed);
+    EXPECT_EQ(settings::readBookSettings(ws.db)->overtimeRule, settings::OvertimeRule::None);
+
+    box("编辑框_休息日倍数")->setText(QStringLiteral("2"));
+    box("编辑框_节假日倍数")->setText(QStringLiteral("3.5"));
+    EXPECT_TRUE(problem->text().isEmpty());
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("按钮1")), Qt::LeftButton);
+    // (8 + 2) × 3.5 × 20 = 700 on 国庆.
+    EXPECT_EQ(ws.grid.getCell(1, 14), QStringLiteral("700"));
+    EXPECT_EQ(ws.grid.getCell(0, 20), QStringLiteral("节假日工资(元)"));
+    EXPECT_EQ(ws.grid.getCell(1, 20), QStringLiteral("700"));
+    const auto kept = settings::readBookSettings(ws.db);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->overtimeRule, settings::OvertimeRule::Law);
+    EXPECT_EQ(kept->multipliers, (settings::Multipliers{1.5, 2, 3.5}));
+
+    // A year without its notice: the window says so.
+    auto *note = window->findChild<QLabel *>(QStringLiteral("标签_日历说明"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().isEmpty());
+    window->findChild<QComboBox *>(QStringLiteral("组合框_年"))->setCurrentText(QStringLiteral("2027"));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("2027年没有调休安排"))) << note->text().toStdString();
+    window->close();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandSupport.h"
 #include "calendar/BookSettings.h"
+#include "calendar/CalendarCommands.h"
 #include "calendar/PayPeriod.h"
 #include "common/Numbers.h"
 #include "db/Database.h"
@@ -82,6 +83,8 @@ int bookSettings(Invocation &run)
     if (changing) {
         if (const auto message = applyOptions(run, *settings))
             return fail(run.err, *message);
+        if (const auto refusal = calendar::settingsChangeRefusal(database, *settings))
+            return fail(run.err, *refusal);
         if (!settings::writeBookSettings(database, *settings))
             return fail(run.err, QStringLiteral("保存失败：考勤数据库不能写入，设置没有改变"));
     }

@@ -7,6 +7,7 @@
 
 #include "app/cli/Command.h"
 #include "app/cli/CommandSupport.h"
+#include "calendar/BookSettings.h"
 #include "common/Logging.h"
 #include "common/Numbers.h"
 #include "config/IniFile.h"
@@ -29,6 +30,28 @@ namespace {
 const Option employee{QStringLiteral("employee"), QStringLiteral("姓名")};
 const Option rates{QStringLiteral("rates"), QStringLiteral("键=值,...")};
 const Option rounding{QStringLiteral("rounding"), QStringLiteral("none|fen|jiao|yuan")};
+const Option overtimeRule{QStringLiteral("overtime-rule"), QStringLiteral("none|law")};
+const Option multipliers{QStringLiteral("multipliers"), QStringLiteral("a,b,c")};
+
+// The book's overtime rule and multipliers with those of the options in their place, for this
+// run only; the message when an option is not valid.
+std::optional<QString> overrideRules(const Invocation &run, wages::PayRules &rules)
+{
+    if (const auto rule = run.optionalValue(overtimeRule.name)) {
+        const auto parsed = settings::overtimeRuleFromKey(rule->trimmed());
+        if (!parsed)
+            return QStringLiteral("--overtime-rule 须为 none 或 law");
+        rules.overtimeRule = *parsed;
+    }
+    if (const auto text = run.optionalValue(multipliers.name)) {
+        QString error;
+        const auto parsed = settings::parseMultipliers(*text, &error);
+        if (!parsed)
+            return QStringLiteral("--multipliers：") + error;
+        rules.multipliers = *parsed;
+    }
+    return std::nullopt;
+}
 
 // The rates of kqbpz.ini, with those given as key=value pairs in place of theirs; `named` tells
 // whether a pair named a rate that pays or deducts.
@@ -106,6 +129,10 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
         run.isSet(rounding.name) ? wages::roundingFromOption(run.value(rounding.name)) : wages::readRounding(ini);
     if (!chosen)
         return refuse(QStringLiteral("--rounding 须为 none、fen、jiao 或 yuan"));
+    // Checked before the book is opened.
+    wages::PayRules check;
+    if (const auto problem = overrideRules(run, check))
+        return refuse(*problem);
     const wages::WageRates wageRates = wages::toRates(*rateTexts);
     // Every amount would be 0: most likely the wrong run directory, or rates never entered.
     if (!named && !wages::anyPayRate(wageRates))
@@ -123,8 +150,15 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
     const RecordCondition period = wages::periodCondition(run.value(options::year.name), run.value(options::month.name),
                                                           run.value(options::day.name));
     const QString who = run.optionalValue(employee.name).value_or(QString::fromUtf16(wages::allEmployees));
+    std::optional<wages::PayRules> rules = wages::readPayRules(database);
+    if (!rules) {
+        qCWarning(lcApp).noquote() << "cannot read the book's settings:" << database.lastError();
+        return refuse(recordview::readFailedMessage());
+    }
+    if (const auto problem = overrideRules(run, *rules))
+        return refuse(*problem);
     ComputedWages computed{wageRates, {}};
-    computed.table = wages::computeWages(database, sheetName, period, who, computed.rates, *chosen);
+    computed.table = wages::computeWages(database, sheetName, period, who, computed.rates, *chosen, *rules);
     switch (computed.table.outcome) {
     case wages::WageOutcome::ZeroPiecesPerUnit:
         return refuse(QString::fromUtf16(wages::zeroPiecesPerUnitText));
@@ -137,6 +171,9 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
     case wages::WageOutcome::NothingToCompute:
         break;
     }
+    // What the calendar does not know changes what the law's rule pays: said, not hidden.
+    for (const QString &note : computed.table.calendarNotes)
+        writeText(run.err, QStringLiteral("quorvel: ") + note + QLatin1Char('\n'));
     return computed;
 }
 
@@ -198,8 +235,8 @@ int writePayslips(Invocation &run)
     return 0;
 }
 
-const QList<Option> wageOptions{options::sheet, options::year, options::month,   options::day,   employee,
-                                rates,          rounding,      options::dataDir, options::output};
+const QList<Option> wageOptions{options::sheet, options::year, options::month, options::day,     employee,       rates,
+                                rounding,       overtimeRule,  multipliers,    options::dataDir, options::output};
 
 } // namespace
 
@@ -211,10 +248,12 @@ const Command &wagesCommand()
         wageOptions + QList<Option>{options::format},
         {QStringLiteral("--db 文件 --sheet 考勤表 [--year 年] [--month 月] [--day 日] [--employee 姓名]"),
          QStringLiteral("[--rates 键=值,...] [--rounding none|fen|jiao|yuan] [--data-dir 目录]"),
-         QStringLiteral("[--format csv|xlsx] [--output 文件]"),
+         QStringLiteral("[--overtime-rule none|law] [--multipliers a,b,c] [--format csv|xlsx] [--output 文件]"),
          QStringLiteral("工资表，与“计算工资”相同；工资标准取自运行目录的 kqbpz.ini，--rates 给出的优先"),
          QStringLiteral("（zhenban 正班费、jiaban 加班费、jijianfei 计件费、jijiandanwei 计件单位、"),
-         QStringLiteral("chidaoKC 迟到1分扣除、kuanggongKC 旷工1天扣除）；--output 写入文件（CSV 带字节顺序标记），"),
+         QStringLiteral("chidaoKC 迟到1分扣除、kuanggongKC 旷工1天扣除）；--overtime-rule 与 --multipliers"),
+         QStringLiteral("只在本次代替考勤数据库的加班规则与倍数（平日、休息日、节假日）；工资周期从上月某日起时，"),
+         QStringLiteral("--year 与 --month 指工资月（如 26 日至 25 日）；--output 写入文件（CSV 带字节顺序标记），"),
          QStringLiteral("xlsx 须与 --output 同用")},
         &printWages};
     return command;
@@ -228,7 +267,8 @@ const Command &payslipsCommand()
         wageOptions,
         {QStringLiteral("--db 文件 --sheet 考勤表 [--year 年] [--month 月] [--day 日] [--employee 姓名]"),
          QStringLiteral("[--rates 键=值,...] [--rounding none|fen|jiao|yuan] [--data-dir 目录]"),
-         QStringLiteral("--output 文件.pdf"), QStringLiteral("同一工资表的工资条，每人一张，每张 A4 纸三张")},
+         QStringLiteral("[--overtime-rule none|law] [--multipliers a,b,c] --output 文件.pdf"),
+         QStringLiteral("同一工资表的工资条，每人一张，每张 A4 纸三张")},
         &writePayslips,
         true};
     return command;
