@@ -149,6 +149,7 @@ TEST(PrintPreviewWindow, ShowsThePagesAndFollowsTheGrid)
 {
     GridModel grid;
     grid.setRowCount(101);
+    grid.setColumnCount(2); // rows with a text: empty rows below the last text are not printed
     for (int r = 1; r <= 100; ++r)
         grid.setCell(r, 1, QString::number(r));
     QPrinter printer(QPrinter::HighResolution);
