@@ -174,6 +174,8 @@ TEST(PrintPreviewWindow, ShowsThePagesAndFollowsTheGrid)
     EXPECT_EQ(window.currentPage(), 3);
 
     grid.setRowCount(201);
+    for (int r = 101; r <= 200; ++r)
+        grid.setCell(r, 1, QString::number(r));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.pageCount(), 5);
     window.setMargins(10, 150, 10, 10);
