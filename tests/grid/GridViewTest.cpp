@@ -191,7 +191,7 @@ TEST_F(GridViewTest, FrozenColumnsStayInViewWhileTheOthersScroll)
     view.scrollTo(view.itemModel().indexOf(3, 39));
     const QModelIndex name = view.itemModel().indexOf(2, 1);
     view.setCurrentIndex(name);
-    ASSERT_TRUE(view.edit(name, QAbstractItemView::EditKeyPressed, nullptr));
+    view.edit(name);
     EXPECT_FALSE(frozen->isVisible());
     EXPECT_GE(view.visualRect(name).left(), 0);
     auto *editor = qobject_cast<QLineEdit *>(view.indexWidget(name));

@@ -149,6 +149,7 @@ TEST(PrintPreviewWindow, ShowsThePagesAndFollowsTheGrid)
 {
     GridModel grid;
     grid.setRowCount(101);
+    grid.setColumnCount(2); // rows with a text: empty rows below the last text are not printed
     for (int r = 1; r <= 100; ++r)
         grid.setCell(r, 1, QString::number(r));
     QPrinter printer(QPrinter::HighResolution);
@@ -173,6 +174,8 @@ TEST(PrintPreviewWindow, ShowsThePagesAndFollowsTheGrid)
     EXPECT_EQ(window.currentPage(), 3);
 
     grid.setRowCount(201);
+    for (int r = 101; r <= 200; ++r)
+        grid.setCell(r, 1, QString::number(r));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.pageCount(), 5);
     window.setMargins(10, 150, 10, 10);
