@@ -47,12 +47,13 @@ protected:
 
     QString book() const { return ws.path(QStringLiteral("w.mdb")); }
 
-    ProgramRun wages(const QStringList &more, const QString &month = QStringLiteral("10"))
+    ProgramRun wages(const QStringList &more, const QString &month = QStringLiteral("10"),
+                     const QString &year = QStringLiteral("2026"))
     {
         return runQuorvel(QStringList{QStringLiteral("wages"), QStringLiteral("--db"), book(),
-                                      QStringLiteral("--sheet"), QStringLiteral("车间"), QStringLiteral("--year"),
-                                      QStringLiteral("2026"), QStringLiteral("--month"), month,
-                                      QStringLiteral("--data-dir"), ws.dir.path(), QStringLiteral("--password-stdin")} +
+                                      QStringLiteral("--sheet"), QStringLiteral("车间"), QStringLiteral("--year"), year,
+                                      QStringLiteral("--month"), month, QStringLiteral("--data-dir"), ws.dir.path(),
+                                      QStringLiteral("--password-stdin")} +
                               more,
                           "pw\n");
     }
@@ -130,7 +131,8 @@ TEST_F(OvertimeRuleCommand, ComputesAPayMonthAndItsPayslips)
         << november.out.toStdString();
 
     // 2027 has no notice: the command says so under the law's rule.
-    const ProgramRun january = wages({QStringLiteral("--overtime-rule"), QStringLiteral("law")}, QStringLiteral("1"));
+    const ProgramRun january =
+        wages({QStringLiteral("--overtime-rule"), QStringLiteral("law")}, QStringLiteral("1"), QStringLiteral("2027"));
     EXPECT_EQ(january.exitCode, 0);
     EXPECT_TRUE(january.err.contains(QStringLiteral("2027年没有调休安排"))) << january.err.toStdString();
 
