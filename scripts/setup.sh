@@ -16,7 +16,7 @@ trap 'status=$?; echo "scripts/setup.sh: stopped at line $LINENO (exit $status):
 # (Debian's qt6-charts-dev does not name libqt6opengl6-dev, which its CMake files need.)
 packages=(
   cmake g++ make pkg-config git
-  zlib1g-dev qt6-base-dev libboost-regex-dev libminizip-dev
+  zlib1g-dev qt6-base-dev libminizip-dev
   libsodium-dev qtkeychain-qt6-dev libsecret-1-0 libxlsxwriter-dev qt6-charts-dev libqt6opengl6-dev libicu-dev
   libpq-dev postgresql-15
   fonts-wqy-microhei qt6-translations-l10n
