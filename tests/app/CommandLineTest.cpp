@@ -602,10 +602,11 @@ TEST_F(CommandLine, WagesRefusesRatesItCannotUse)
         const QString runDir = ws.path(QStringLiteral("run%1").arg(++number));
         ASSERT_TRUE(QDir().mkpath(runDir));
         const QString ini = QDir(runDir).filePath(QStringLiteral("kqbpz.ini"));
-        if (c.ini == "fifo")
+        if (c.ini == "fifo") {
             ASSERT_EQ(mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
-        else if (!c.ini.isEmpty())
+        } else if (!c.ini.isEmpty()) {
             ASSERT_TRUE(writeAll(ini, c.ini));
+        }
         const Outcome run = wages(runDir);
         EXPECT_EQ(run.exitCode, 2) << c.what;
         EXPECT_EQ(run.out, QString()) << c.what;

@@ -185,8 +185,9 @@ TEST(MainWindow, TheFooterWrapsBetweenItsItems)
     const QFontMetrics metrics(line->font());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         EXPECT_LE(metrics.horizontalAdvance(lines[i]), line->contentsRect().width()) << lines[i].toStdString();
-        if (i + 1 < lines.size())
+        if (i + 1 < lines.size()) {
             EXPECT_TRUE(lines[i].endsWith(QStringLiteral("，"))) << lines[i].toStdString();
+        }
     }
     EXPECT_EQ(w.window.width(), width);
 }

@@ -239,7 +239,6 @@ TEST_F(WriteCommands, AddedHoursBeyondAnyNumberAreRefused)
     request.date = QDate(2026, 1, 3);
     request.regular = QStringLiteral("1e308");
     request.overtime = request.pieces = request.absent = request.late = QStringLiteral("0");
-    request.listed = records::employeeNames(ws.ctx);
     const records::HoursOutcome outcome = records::addHours(ws.ctx, request);
     ws.db.closeDatabase();
     EXPECT_FALSE(outcome.succeeded);

@@ -424,8 +424,9 @@ TEST_F(AddHoursTest, StopsBeforeRunningAnything)
         ws.prompter.messages.clear();
         ws.prompter.answers = {c.answer};
         AddHoursRequest r = request(thirdDay, c.target);
-        if (c.emptyList)
+        if (c.emptyList) {
             ASSERT_TRUE(ws.db.execute(QStringLiteral("DELETE FROM \"一月\"")));
+        }
         EXPECT_EQ(records::addHours(ws.ctx, r).message, QString()) << c.what;
         EXPECT_EQ(ws.prompter.texts(), c.shown) << c.what;
         EXPECT_TRUE(storedOn(thirdDay).isEmpty()) << c.what;
@@ -589,8 +590,7 @@ TEST(AddHoursOnADamagedBook, SaysTheNamesCannotBeRead)
     ws.state.sheetName = sheetName;
     AddHoursRequest r;
     r.date = QDate(2026, 3, 5);
-    r.listed = records::employeeNames(ws.ctx); // what the window lists: nothing
-    ASSERT_TRUE(r.listed.isEmpty());
+    ASSERT_TRUE(records::employeeNames(ws.ctx).isEmpty()); // what the window lists: nothing
     EXPECT_EQ(records::addHours(ws.ctx, r).message, QString());
     EXPECT_EQ(
         ws.prompter.texts(),

@@ -331,8 +331,9 @@ TEST(WageComputation, TheTablePrintsAcrossOneLandscapePage)
     ASSERT_TRUE(pages);
     ASSERT_EQ(pages->size(), 1);
     for (int column = 0; column < 15; ++column) {
-        if (column != 9)
+        if (column != 9) {
             EXPECT_TRUE(pages->at(0).contains(ws.grid.getCell(0, column))) << column;
+        }
     }
     // 12 workers and the totals below: (8.5 + 12) × 10.25 to the 分.
     EXPECT_TRUE(pages->at(0).contains(QStringLiteral("工人12"))) << pages->at(0).toStdString();
