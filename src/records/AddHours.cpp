@@ -360,7 +360,8 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
     const std::optional<QStringList> read = readEmployeeNames(ctx.db, ctx.state.sheetName);
     if (!read && ctx.db.failureCount() != failuresBefore && !ctx.db.lastFailureReason().isEmpty()) {
         // No names may also mean that they could not be read (a damaged book): that is said.
-        ctx.prompter.inform(QStringLiteral("无法读取考勤表中的员工：") + ctx.db.lastFailureReason() + QStringLiteral("。"),
+        ctx.prompter.inform(QStringLiteral("无法读取考勤表中的员工：") + ctx.db.lastFailureReason() +
+                                QStringLiteral("。"),
                             MessageIcon::Warning);
         return {};
     }

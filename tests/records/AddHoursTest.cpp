@@ -331,9 +331,8 @@ TEST_F(AddHoursTest, ANameTheSheetDoesNotHaveBecomesAWorkerOnlyWhenTheUserSaysSo
     ws.prompter.messages.clear();
     ws.prompter.answers = {true, false};
     EXPECT_EQ(records::addHours(ws.ctx, r).message, QString());
-    EXPECT_EQ(ws.prompter.texts(),
-              (QStringList{QStringLiteral("确定添加吗？\n2012年9月1日，共 3 人"),
-                           QStringLiteral("“老王”、“老李”不在考勤表中，作为新员工添加吗？")}));
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{QStringLiteral("确定添加吗？\n2012年9月1日，共 3 人"),
+                                                QStringLiteral("“老王”、“老李”不在考勤表中，作为新员工添加吗？")}));
 }
 
 // 李思 for 李四: ignoring the typo would pay the absent 李四 the day's hours.

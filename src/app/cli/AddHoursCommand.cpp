@@ -65,7 +65,8 @@ const Command &addHoursCommand()
         QStringLiteral("add-hours"),
         CommandGroup::Writing,
         QList<Option>{options::sheet, options::date, options::name, all, except, newWorker} + valueOptions,
-        {QStringLiteral("--db 文件 --sheet 考勤表 --date YYYY-MM-DD (--all [--except \"甲 乙\"] | --name 姓名 [--new])"),
+        {QStringLiteral(
+             "--db 文件 --sheet 考勤表 --date YYYY-MM-DD (--all [--except \"甲 乙\"] | --name 姓名 [--new])"),
          QStringLiteral("[--regular 工时] [--overtime 工时] [--pieces 件数] [--absence 天数] [--late 分钟]"),
          QStringLiteral("把这些值加到每人当天的记录上，没有记录的新增一条，与“添加工时”相同；"),
          QStringLiteral("考勤表中没有的姓名须加 --new 才作为新员工添加")},
