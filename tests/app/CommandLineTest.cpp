@@ -253,7 +253,7 @@ TEST_F(CommandLine, WagesRoundsTheAmountsAsAskedOrAsTheWindowKeepsIt)
     EXPECT_EQ(unrounded.exitCode, 0) << unrounded.err.toStdString();
     EXPECT_TRUE(unrounded.out.endsWith(QStringLiteral(",160.2,22.575,0,0,182.775\r\n"))) << unrounded.out.toStdString();
     const Outcome fen = run({QStringLiteral("--rounding"), QStringLiteral("fen")});
-    EXPECT_TRUE(fen.out.endsWith(QStringLiteral(",160.2,22.58,0,0,182.78\r\n"))) << fen.out.toStdString();
+    EXPECT_TRUE(fen.out.endsWith(QStringLiteral(",160.20,22.58,0.00,0.00,182.78\r\n"))) << fen.out.toStdString();
 
     config::write(ini, config::moneyRounding, QStringLiteral("元"));
     const Outcome kept = run({});

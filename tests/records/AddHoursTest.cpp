@@ -383,7 +383,7 @@ TEST_F(AddHoursTest, ARecordIsFoundByItsDayWhateverFormItsDateTextHas)
 {
     ASSERT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"一月\" (姓名, 日期, 正班工时, 年, 月, 日) "
                                              "VALUES ('张三', '2012年09月03日', 4, 2012, 9, 3)")));
-    EXPECT_EQ(add(request(thirdDay)).message, succeeded);
+    EXPECT_EQ(add(request(thirdDay)).message, QStringLiteral("添加成功，共 4 条记录"));
     EXPECT_EQ(
         storedOn(thirdDay),
         (QStringList{QStringLiteral("张三|12|1.5|20|0|10||2012|9|3"), QStringLiteral("王五|8|1.5|20|0|10||2012|9|3"),
@@ -519,7 +519,7 @@ TEST_F(AddHoursTest, WindowReadsTheNamesOfTheSheetAsItIsWhenItAdds)
                                       QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
     ws.prompter.answers = {true};
     QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_EQ(ws.prompter.texts().last(), succeeded);
+    EXPECT_EQ(ws.prompter.texts().last(), QStringLiteral("添加成功，共 5 条记录"));
     EXPECT_EQ(storedOn(QDate(2012, 9, 5)).size(), 5);
     EXPECT_TRUE(storedOn(QDate(2012, 9, 5)).last().startsWith(QStringLiteral("钱七|")));
     EXPECT_EQ(listedNames(list), four + QStringList{QStringLiteral("钱七")});
@@ -541,7 +541,8 @@ TEST_F(AddHoursTest, WindowReadsTheNamesOfTheSheetAsItIsWhenItAdds)
     ws.prompter.answers = {true};
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(ws.prompter.texts(),
-              (QStringList{QStringLiteral("确定添加吗？"), QStringLiteral("请在左员工列表框选择要加工时的员工")}));
+              (QStringList{QStringLiteral("确定添加吗？\n2012年9月5日，共 0 人"),
+                           QStringLiteral("请在左员工列表框选择要加工时的员工")}));
     EXPECT_EQ(listedNames(list), QStringList{QStringLiteral("孙九")});
     Recordset *rows = ws.db.query(QStringLiteral("SELECT count(*) FROM \"二月\""));
     ASSERT_NE(rows, nullptr);

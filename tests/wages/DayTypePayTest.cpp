@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     law(),
                     hourly(12.345),
                     wages::MoneyRounding::Fen,
-                    QStringLiteral("0|80.25|0|0|80.25|1|1|1|18.52|24.69|37.04")}));
+                    QStringLiteral("0.00|80.25|0.00|0.00|80.25|1|1|1|18.52|24.69|37.04")}));
 
 // A pay month from the 26th: "2027年1月" is 2026年12月26日 to 2027年1月25日, across the year end.
 TEST(PayMonth, FromThe26thAcrossTheYearEnd)
