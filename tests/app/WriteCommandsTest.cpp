@@ -286,7 +286,8 @@ TEST_F(WriteCommands, AWriteLockHeldElsewhereFailsTheBatchAndChangesNothing)
     sqlite3_close(other);
 
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("考勤数据库正被其他程序使用，请稍后再试"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("考勤数据库正被其他程序使用，请稍后再试")))
+        << refused.err.toStdString();
     EXPECT_EQ(stored(), before);
 }
 

@@ -540,9 +540,8 @@ TEST_F(AddHoursTest, WindowReadsTheNamesOfTheSheetAsItIsWhenItAdds)
     ws.prompter.messages.clear();
     ws.prompter.answers = {true};
     QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_EQ(ws.prompter.texts(),
-              (QStringList{QStringLiteral("确定添加吗？\n2012年9月5日，共 0 人"),
-                           QStringLiteral("请在左员工列表框选择要加工时的员工")}));
+    EXPECT_EQ(ws.prompter.texts(), (QStringList{QStringLiteral("确定添加吗？\n2012年9月5日，共 0 人"),
+                                                QStringLiteral("请在左员工列表框选择要加工时的员工")}));
     EXPECT_EQ(listedNames(list), QStringList{QStringLiteral("孙九")});
     Recordset *rows = ws.db.query(QStringLiteral("SELECT count(*) FROM \"二月\""));
     ASSERT_NE(rows, nullptr);
