@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -139,6 +140,10 @@ GridView::GridView(GridModel &grid, QWidget *parent)
     m_frozen->viewport()->installEventFilter(this);
     m_frozen->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_frozen->isVisible())
+            maskFrozenView();
+    });
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     // A frozen cell is edited where it lies, with the rest of the grid scrolled back under it.
     connect(m_frozen, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -251,7 +256,31 @@ void GridView::placeFrozenView()
     const int top = horizontalHeader()->isVisible() ? horizontalHeader()->geometry().top() : cells.top();
     m_frozen->setGeometry(cells.left(), top, std::min(width, cells.width()), cells.bottom() + 1 - top);
     m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    maskFrozenView();
     m_frozen->show();
+}
+
+void GridView::maskFrozenView()
+{
+    const int frozen = frozenItemColumns();
+    QRegion shown(m_frozen->rect());
+    // The cells' rows lie where the frozen view's do: both scroll together.
+    const int cellsTop = viewport()->geometry().top() - m_frozen->geometry().top();
+    for (const CellRange &merge : m_grid.merges()) {
+        const int firstColumn = std::max(m_model->itemColumn(merge.startColumn), 0);
+        const int lastColumn = m_model->itemColumn(merge.endColumn);
+        const int firstRow = std::max(m_model->itemRow(merge.startRow), 0);
+        const int lastRow = m_model->itemRow(merge.endRow);
+        if (firstColumn >= frozen || lastColumn < frozen || lastRow < firstRow)
+            continue;
+        const int top = cellsTop + rowViewportPosition(firstRow);
+        const int bottom = cellsTop + rowViewportPosition(lastRow) + rowHeight(lastRow);
+        shown -= QRect(0, std::max(top, cellsTop), m_frozen->width(), bottom - std::max(top, cellsTop));
+    }
+    if (shown == QRegion(m_frozen->rect()))
+        m_frozen->clearMask();
+    else
+        m_frozen->setMask(shown);
 }
 
 void GridView::resizeEvent(QResizeEvent *event)

@@ -48,6 +48,9 @@ private:
     // The item columns frozen in place; none while the grid has no frozen columns.
     int frozenItemColumns() const;
     void placeFrozenView();
+    // Leaves out of the frozen view the rows of merged cells that reach past the frozen columns
+    // (a legend below a table), so that their text shows whole from the cells beneath.
+    void maskFrozenView();
     void showGridFocusAndSelection();
     void takeViewFocusAndSelection();
     void finishEdit();

@@ -201,6 +201,19 @@ TEST_F(GridViewTest, FrozenColumnsStayInViewWhileTheOthersScroll)
     EXPECT_EQ(grid.getCell(2, 1), QStringLiteral("王五"));
     EXPECT_TRUE(frozen->isVisible());
 
+    // A legend merged across the last row from the frozen column on is not covered by it: the
+    // frozen view leaves that row out and the legend shows whole from the cells beneath.
+    view.scrollTo(view.itemModel().indexOf(1, 2));
+    const int last = grid.rowCount() - 1;
+    grid.mergeCells(CellRange{last, 1, last, 39});
+    QCoreApplication::processEvents();
+    const auto inFrozen = [&](int row) {
+        const QPoint at = view.viewport()->mapTo(&view, view.visualRect(view.itemModel().indexOf(row, 1)).center());
+        return frozen->mask().isEmpty() || frozen->mask().contains(frozen->mapFrom(&view, at));
+    };
+    EXPECT_TRUE(inFrozen(1));
+    EXPECT_FALSE(inFrozen(last));
+
     // A new table has none.
     grid.resetGrid();
     QCoreApplication::processEvents();
