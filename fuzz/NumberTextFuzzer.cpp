@@ -11,7 +11,6 @@
 #include "common/DateText.h"
 #include "common/Numbers.h"
 #include "grid/GridExport.h"
-#include "records/GridEdit.h"
 #include "wages/Money.h"
 
 using namespace quorvel;
@@ -73,9 +72,12 @@ void checkReaders(const QString &text)
         FUZZ_CHECK(cell->decimals >= -1, text);
     }
 
-    for (const records::DatePart part : {records::DatePart::Year, records::DatePart::Month, records::DatePart::Day}) {
-        if (const std::optional<int> value = records::datePart(text, part))
-            FUZZ_CHECK(*value >= 0, text);
+    // A date cell accepts only a real date, and stores it in the one form that reads back the same.
+    const QDate within(2026, 3, 5);
+    if (const std::optional<QDate> date = readDateText(text, within)) {
+        FUZZ_CHECK(date->isValid(), text);
+        FUZZ_CHECK(date->year() >= 1000 && date->year() <= 9999, text);
+        FUZZ_CHECK(readDateText(dateText(date->year(), date->month(), date->day()), within) == date, text);
     }
 }
 
@@ -136,10 +138,14 @@ void checkInteger(qint64 value)
 
 void checkDate(int year, int month, int day)
 {
+    // Every date of a four-digit year reads back from its text; nothing else reads as a date.
     const QString text = dateText(year, month, day);
-    FUZZ_CHECK(records::datePart(text, records::DatePart::Year) == year, text);
-    FUZZ_CHECK(records::datePart(text, records::DatePart::Month) == month, text);
-    FUZZ_CHECK(records::datePart(text, records::DatePart::Day) == day, text);
+    const QDate date(year, month, day);
+    const std::optional<QDate> read = readDateText(text, QDate(2026, 3, 5));
+    if (date.isValid() && year >= 1000 && year <= 9999)
+        FUZZ_CHECK(read == date, text);
+    else
+        FUZZ_CHECK(!read, text);
 }
 
 } // namespace

@@ -20,10 +20,10 @@ std::optional<QDate> readDateText(const QString &text, const QDate &within)
         QRegularExpression pattern;
         Parts parts;
     } forms[] = {
-        {QRegularExpression(QStringLiteral("^([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日$")), YearMonthDay},
-        {QRegularExpression(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$")), YearMonthDay},
-        {QRegularExpression(QStringLiteral("^([0-9]{4})/([0-9]{1,2})/([0-9]{1,2})$")), YearMonthDay},
-        {QRegularExpression(QStringLiteral("^([0-9]{4})\\.([0-9]{1,2})\\.([0-9]{1,2})$")), YearMonthDay},
+        {QRegularExpression(QStringLiteral("^([1-9][0-9]{3})年([0-9]{1,2})月([0-9]{1,2})日$")), YearMonthDay},
+        {QRegularExpression(QStringLiteral("^([1-9][0-9]{3})-([0-9]{1,2})-([0-9]{1,2})$")), YearMonthDay},
+        {QRegularExpression(QStringLiteral("^([1-9][0-9]{3})/([0-9]{1,2})/([0-9]{1,2})$")), YearMonthDay},
+        {QRegularExpression(QStringLiteral("^([1-9][0-9]{3})\\.([0-9]{1,2})\\.([0-9]{1,2})$")), YearMonthDay},
         {QRegularExpression(QStringLiteral("^([0-9]{1,2})月([0-9]{1,2})[日号]$")), MonthDay},
         {QRegularExpression(QStringLiteral("^([0-9]{1,2})[日号]$")), Day},
     };

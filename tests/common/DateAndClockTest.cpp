@@ -49,6 +49,7 @@ TEST(DateText, TypedDatesInTheirAcceptedFormsAndNothingElse)
         {u"2026年3月5日 8:00", {}},
         {u"2026年3月5日2026年3月6日", {}},
         {u"2026年0010月2日", {}},
+        {u"0999年1月1日", {}}, // a year of four digits, not a year below 1000 written with a zero
     };
     for (const auto &c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
