@@ -275,44 +275,6 @@ TEST(MainWindow, StaysOnTheScreenAndATableNeverWidensItBeyond)
     EXPECT_EQ(onScreen(*restored), std::string()) << "last place above the screen";
 }
 
-TEST(MainWindow, ClosingTheWindowStoresTheValueBeingTyped)
-{
-    Window w;
-    const QString book = w.dir.filePath(QStringLiteral("ygkqsj.mdb"));
-    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(book, QStringLiteral("表"), QStringLiteral("pw")));
-    {
-        Database db;
-        ASSERT_TRUE(db.openDatabase(book, QStringLiteral("pw")));
-        const QDate today = QDate::currentDate();
-        ASSERT_TRUE(
-            db.execute(QStringLiteral("INSERT INTO \"表\" (\"姓名\", \"日期\", \"正班工时\", \"年\", \"月\", \"日\") "
-                                      "VALUES ('甲', '', 8, ?, ?, ?)"),
-                       {today.year(), today.month(), today.day()}));
-    }
-    ASSERT_TRUE(config::write(IniFile(w.dir.filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet,
-                              QStringLiteral("表")));
-    w.modals.logins.push_back({false, QStringLiteral("pw")});
-    ASSERT_EQ(w.window.start(), StartupOutcome::Running);
-    w.window.show();
-
-    auto *view = w.window.findChild<GridView *>();
-    ASSERT_NE(view, nullptr);
-    const QModelIndex cell = view->model()->index(0, 2); // row 1, 正班工时
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
-    ASSERT_NE(editor, nullptr);
-    editor->setText(QStringLiteral("9.5"));
-    w.window.close();
-
-    Database db;
-    ASSERT_TRUE(db.openDatabase(book, QStringLiteral("pw")));
-    Recordset *stored = db.query(QStringLiteral("SELECT \"正班工时\" FROM \"表\""));
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->readText(1), QStringLiteral("9.5"));
-    db.closeRecordset(stored);
-}
-
 // A book with one record of today in sheet 表, opened by the window.
 void startWithBook(Window &w)
 {
@@ -332,6 +294,30 @@ void startWithBook(Window &w)
     w.modals.logins.push_back({false, QStringLiteral("pw")});
     ASSERT_EQ(w.window.start(), StartupOutcome::Running);
     w.window.show();
+}
+
+TEST(MainWindow, ClosingTheWindowStoresTheValueBeingTyped)
+{
+    Window w;
+    startWithBook(w);
+    const QString book = w.dir.filePath(QStringLiteral("ygkqsj.mdb"));
+
+    auto *view = w.window.findChild<GridView *>();
+    ASSERT_NE(view, nullptr);
+    const QModelIndex cell = view->model()->index(0, 2); // row 1, 正班工时
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("9.5"));
+    w.window.close();
+
+    Database db;
+    ASSERT_TRUE(db.openDatabase(book, QStringLiteral("pw")));
+    Recordset *stored = db.query(QStringLiteral("SELECT \"正班工时\" FROM \"表\""));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->readText(1), QStringLiteral("9.5"));
+    db.closeRecordset(stored);
 }
 
 // An update's restart closes the window as the user would: a value being typed reaches the book.
