@@ -22,6 +22,7 @@ LAYERS = [
     ["recordview"],
     ["sheets"],
     ["calendar"],
+    ["roster"],
     ["records", "wages", "workbench", "skins", "update", "help"],
     ["app"],
 ]
