@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -37,6 +38,24 @@ public:
     bool runLongWork(const LongWork &work, const std::function<void(WorkProgress &)> &body) override
     {
         return runWithProgress(work, body, nullptr);
+    }
+};
+
+// The baseline: the same work on a thread of its own, simply waited for: no event loop, no work
+// dialog, no progress shown. Running it on the window's thread instead would measure the heaps
+// of two threads (the window thread's heap, grown and trimmed by everything else the window
+// does, refaults its pages on every large read, by up to half the work) rather than what the
+// window adds to the work.
+class BareThreadShell : public PlainShell
+{
+public:
+    bool runLongWork(const LongWork &work, const std::function<void(WorkProgress &)> &body) override
+    {
+        (void)work;
+        WorkProgress progress;
+        std::thread thread([&] { body(progress); });
+        thread.join();
+        return !progress.stopRequested();
     }
 };
 
@@ -95,6 +114,8 @@ void StallRun::measure(Figure &figure, int round, const std::function<bool(AppCo
 {
     WindowShell window;
     AppContext threaded{m_ctx.state, m_ctx.db, m_ctx.grid, m_ctx.prompter, m_ctx.modals, window, m_ctx.credentials};
+    BareThreadShell bare;
+    AppContext plain{m_ctx.state, m_ctx.db, m_ctx.grid, m_ctx.prompter, m_ctx.modals, bare, m_ctx.credentials};
 
     // Each run twice, in the order A B B A (B A A B in odd rounds), and the faster of the two
     // kept: a run that writes a large file leaves the system flushing it while the next one runs,
@@ -104,8 +125,8 @@ void StallRun::measure(Figure &figure, int round, const std::function<bool(AppCo
     double inPlace = 0;
     const auto runInPlace = [&] {
         timer.start();
-        if (!command(m_ctx))
-            die("a command failed on the window's thread");
+        if (!command(plain))
+            die(std::string(figure.name) + ": the command failed with its work on a bare thread");
         const double seconds = secondsSince(timer);
         inPlace = inPlace == 0 ? seconds : std::min(inPlace, seconds);
     };
@@ -116,7 +137,7 @@ void StallRun::measure(Figure &figure, int round, const std::function<bool(AppCo
         meter.start();
         timer.start();
         if (!command(threaded))
-            die("a command failed with its work on a thread");
+            die(std::string(figure.name) + ": the command failed with its work on a thread");
         const double seconds = secondsSince(timer);
         background = background == 0 ? seconds : std::min(background, seconds);
         stall = std::max(stall, meter.stop());
@@ -136,6 +157,7 @@ void StallRun::measure(Figure &figure, int round, const std::function<bool(AppCo
         return;
     figure.inPlace.push_back(inPlace);
     figure.background.push_back(background);
+    figure.ratio.push_back(background / inPlace);
     figure.stall.push_back(stall);
 }
 
@@ -151,7 +173,8 @@ void StallRun::round(int round)
         return wages::computeIntoGrid(ctx, year, QString::fromUtf16(wages::allEmployees), rates);
     });
     measure(m_backup, round, [](AppContext &ctx) {
-        const QString path = backups::backupPath(ctx.state.runDir, backups::BackupKind::Manual);
+        const QString path =
+            backups::backupPath(ctx.state.runDir, backups::BackupKind::Manual, backups::currentBookId(ctx));
         QFile::remove(path);
         backups::backupDatabase(ctx);
         return QFileInfo(path).size() == QFileInfo(ctx.state.dbPath).size();
@@ -176,17 +199,17 @@ bool StallRun::report(Table &table) const
     const auto rows = [&table](const std::string &name, const Figure &f) {
         const double inPlace = median(f.inPlace);
         const double background = median(f.background);
-        const double ratio = background / inPlace;
+        // The ratio of each round's pair, measured minutes apart at most, rather than of the
+        // medians: a machine that slows down between rounds moves both sides of a pair alike.
+        const double ratio = median(f.ratio);
         table.add({name + ": on a thread", milliseconds(background), milliseconds(inPlace), fixed(ratio, 2),
                    std::string("<= ") + fixed(backgroundRatio, 1), ratio <= backgroundRatio});
         const double stall = *std::max_element(f.stall.begin(), f.stall.end());
         table.add({name + ": longest stall", milliseconds(stall), "-", "-",
                    std::string("<= ") + milliseconds(stallLimitSeconds), stall <= stallLimitSeconds});
     };
-    rows("whole sheet", m_wholeSheet);
-    rows("wages, one year", m_wages);
-    rows("backup", m_backup);
-    rows("table file save, whole sheet", m_tableSave);
+    for (const Figure *figure : {&m_wholeSheet, &m_wages, &m_backup, &m_tableSave})
+        rows(figure->name, *figure);
     return table.allPass();
 }
 

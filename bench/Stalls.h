@@ -14,9 +14,9 @@ struct AppContext;
 namespace quorvel::bench {
 
 // How the window fares while long commands run at one size: each command is run once with its
-// work in place on the window's thread (as a single-threaded program would) and once with the
-// work on a thread of its own, under a timer that ticks every 10 ms; the longest time between
-// two ticks is how long the window could not paint or move.
+// work on a bare thread that is simply waited for and once as the window runs it (on a thread,
+// with the event loop going, the work dialog and its progress), the latter under a timer that ticks every 10 ms; the
+// longest time between two ticks is how long the window could not paint or move.
 class StallRun
 {
 public:
@@ -33,9 +33,12 @@ public:
 private:
     struct Figure
     {
-        std::vector<double> inPlace;    // seconds, work on the window's thread
+        explicit Figure(const char *figureName) : name(figureName) {}
+        const char *name;
+        std::vector<double> inPlace;    // seconds, work on a bare thread
         std::vector<double> background; // seconds, work on its own thread
         std::vector<double> stall;      // seconds, the longest gap between ticks in the background
+        std::vector<double> ratio;      // background / inPlace of each round
     };
     void measure(Figure &figure, int round, const std::function<bool(AppContext &)> &command);
 
@@ -43,10 +46,10 @@ private:
     QString m_sheetName;
     int m_year;
     QString m_tablePath;
-    Figure m_wholeSheet;
-    Figure m_wages;
-    Figure m_backup;
-    Figure m_tableSave;
+    Figure m_wholeSheet{"whole sheet"};
+    Figure m_wages{"wages, one year"};
+    Figure m_backup{"backup"};
+    Figure m_tableSave{"table file save, whole sheet"};
 };
 
 } // namespace quorvel::bench
