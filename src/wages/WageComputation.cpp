@@ -185,10 +185,11 @@ std::optional<BoundSql> periodWhere(const RecordCondition &period, const std::op
 
 // Every employee in one aggregate pass over the period's records. Each employee's first
 // record in the whole sheet sets the order; it is found through the index on 姓名. The pass
-// itself reads the table in order: walking it through the name index instead, as the engine
-// would choose for GROUP BY, looks every record up on its own and is many times slower.
+// never walks the name index, as the engine would choose for GROUP BY: that looks every record
+// up on its own and is many times slower. A month (or a pay month) is found through the date
+// index; a year or more is most of the table, read in order.
 // False when the records could not be read to their end.
-bool computeAll(Database &db, const QString &table, const std::optional<BoundSql> &where,
+bool computeAll(Database &db, const QString &table, const std::optional<BoundSql> &where, bool wholeTable,
                 std::vector<EmployeeSums> &found)
 {
     if (!where)
@@ -199,9 +200,11 @@ bool computeAll(Database &db, const QString &table, const std::optional<BoundSql
         !where->values.isEmpty()
             ? QStringLiteral("(SELECT MIN(f.%1) FROM %2 AS f WHERE f.%3 = r.%3)").arg(idColumn, table, nameColumn)
             : QStringLiteral("MIN(r.%1)").arg(idColumn);
-    const QString sql = QStringLiteral("SELECT r.%1%2, %3 AS first_record FROM %4 AS r NOT INDEXED%5 GROUP BY r.%1 "
+    // "+" makes the grouping an expression, which no index can deliver in order.
+    const QString sql = QStringLiteral("SELECT r.%1%2, %3 AS first_record FROM %4 AS r%5%6 GROUP BY +r.%1 "
                                        "ORDER BY first_record")
-                            .arg(nameColumn, sumsSql(QStringLiteral("r")), firstRecord, table, where->sql);
+                            .arg(nameColumn, sumsSql(QStringLiteral("r")), firstRecord, table,
+                                 wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where->sql);
     Recordset *records = db.query(sql, where->values);
     if (!records)
         return false;
@@ -601,7 +604,7 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
             table.sheetUnreadable = true;
             return table;
         }
-        read = computeAll(db, quoted, where, found);
+        read = computeAll(db, quoted, where, !period.month && !dates, found);
     } else {
         read = computeOne(db, quoted, where, employee, found);
     }
