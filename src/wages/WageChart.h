@@ -17,7 +17,9 @@ struct WageChartData
 {
     QString period;
     QStringList names;
-    std::vector<double> totals;   // 总工资(元)
+    // 总工资(元), or 应发工资(元) when the table has it (a roster with monthly items).
+    QString totalTitle = QStringLiteral("总工资(元)");
+    std::vector<double> totals;
     std::vector<double> regular;  // 正班工时
     std::vector<double> overtime; // 加班工时
 };
