@@ -159,16 +159,17 @@ QString monthlyText(const WageLine &line)
 // The rates a slip was paid at: the row's own under a roster, else those of the wage window.
 QString ratesText(const WageRates &rates, const WageTable &table, const WageLine *row = nullptr)
 {
-    QString line;
+    QStringList parts;
     if (row && !row->ratePeriods.empty())
-        line = rosterRatesText(*row, table.rules);
-    else
-        line = text(u"工资标准：") + rateItems(rates, table.rules).join(text(u"，"));
+        parts << rosterRatesText(*row, table.rules);
+    else if (!row || !row->onRoster)
+        parts << text(u"工资标准：") + rateItems(rates, table.rules).join(text(u"，"));
+    // A worker of the roster without records was paid no rate, only the monthly items.
     if (table.rounding != MoneyRounding::None)
-        line += text(u"；金额取整到%1").arg(roundingName(table.rounding));
+        parts << text(u"金额取整到%1").arg(roundingName(table.rounding));
     if (row && !row->monthly.empty())
-        line += text(u"；") + monthlyText(*row);
-    return line;
+        parts << monthlyText(*row);
+    return parts.join(text(u"；"));
 }
 
 QString totalsLine(const WageTable &table)

@@ -482,20 +482,16 @@ std::optional<QString> notFiniteProblem(const WageTable &table)
 }
 
 // The table of a book with a roster (see rateRows); `table` holds what computeWages set.
+// sheetHasAny: whether the sheet has records at all, when every employee was asked for.
 WageTable computeByRoster(Database &db, const QString &sheetName, const RecordCondition &period,
                           const std::optional<payperiod::Period> &dates, const QString &employee,
-                          const WageRates &rates, const roster::Roster &roster, WageTable table)
+                          const WageRates &rates, const roster::Roster &roster, std::optional<bool> sheetHasAny,
+                          WageTable table)
 {
     const PayRules &rules = table.rules;
     const bool everyone = employee == QString::fromUtf16(allEmployees);
     const QString quoted = quoteIdentifier(sheetName);
     table.byRoster = true;
-    const auto any = sheetHasRecords(db, quoted);
-    if (!any) {
-        table.outcome = WageOutcome::ReadFailed;
-        table.sheetUnreadable = true;
-        return table;
-    }
     // Every worker's records: a former name counts for its worker up to the rename.
     const std::optional<BoundSql> where = periodWhere(period, dates, std::nullopt);
     std::vector<DayRecords> days;
@@ -523,7 +519,7 @@ WageTable computeByRoster(Database &db, const QString &sheetName, const RecordCo
     }
     if (!everyone)
         std::erase_if(rows.lines, [&employee](const WageLine &line) { return line.name != employee; });
-    if (everyone && !*any && rows.lines.empty()) {
+    if (sheetHasAny && !*sheetHasAny && rows.lines.empty()) {
         table.outcome = WageOutcome::NothingToCompute;
         return table;
     }
@@ -722,26 +718,30 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
     const QString quoted = quoteIdentifier(sheetName);
     const std::optional<payperiod::Period> dates = payMonthDates(period, rules.payPeriodStart);
     table.period = dates ? payperiod::periodText(*dates) : periodText(period);
+    // Every employee asked for: a sheet that cannot be queried at all has nothing to compute.
+    std::optional<bool> any;
+    if (everyone) {
+        any = sheetHasRecords(db, quoted);
+        if (!any) {
+            table.outcome = WageOutcome::ReadFailed;
+            table.sheetUnreadable = true;
+            return table;
+        }
+    }
     const std::optional<roster::Roster> roster = roster::readRoster(db);
     if (!roster) {
         table.outcome = WageOutcome::ReadFailed;
         return table;
     }
     if (!roster->empty())
-        return computeByRoster(db, sheetName, period, dates, employee, rates, *roster, std::move(table));
+        return computeByRoster(db, sheetName, period, dates, employee, rates, *roster, any, std::move(table));
     const std::optional<BoundSql> where =
         periodWhere(period, dates, everyone ? std::nullopt : std::optional<QString>(employee));
     std::vector<EmployeeSums> found;
     bool read = true;
     if (everyone) {
-        const auto any = sheetHasRecords(db, quoted);
-        if (any && !*any) {
+        if (!*any) {
             table.outcome = WageOutcome::NothingToCompute;
-            return table;
-        }
-        if (!any) {
-            table.outcome = WageOutcome::ReadFailed;
-            table.sheetUnreadable = true;
             return table;
         }
         read = computeAll(db, quoted, where, found);

@@ -52,20 +52,19 @@ roster::GivenRates rateSet(double regular, double overtime, double base = 0, dou
 }
 
 // The book every case reads (all of 2026; November closed after the roster was entered):
-//   甲 A001  own set from 1月1日: 20/h, overtime 30; from 12月16日: 22/h        records 12-15 8h, 12-16 8h + 2h overtime
-//   乙 A002  team 焊工: 25/h from 1月1日, 26/h from 12月1日                     records 11-30 8h, 12-01 8h
-//   丙 A003  no set, no team: the wage window's 10/h                            record 12-02 8h
-//   丁 A004  hired 12月20日, own set from then: 20/h, 底薪 3100, 补贴 310        record 12-21 8h
-//   戊 A005  left 12月10日, own set: 20/h, 底薪 3000, 其他扣款 155               records 12-01 8h, 12-09 8h
-//   己 A006  was 庚 until the rename on 12月5日, own set 20/h                  records 11-20 8h (as 庚, closed), 12-12 8h
-//   辛 A007  own set: 底薪 2000 only                                            no records
-//   临时工   not on the roster: the wage window's rates                          records 11-05 4h, 12-03 8h
+//   甲 A001  own set from 1月1日: 20/h, overtime 30; from 12月16日: 22/h        records 12-15 8h, 12-16 8h + 2h
+//   overtime 乙 A002  team 焊工: 25/h from 1月1日, 26/h from 12月1日                     records 11-30 8h, 12-01 8h 丙
+//   A003  no set, no team: the wage window's 10/h                            record 12-02 8h 丁 A004  hired 12月20日,
+//   own set from then: 20/h, 底薪 3100, 补贴 310        record 12-21 8h 戊 A005  left 12月10日, own set: 20/h, 底薪
+//   3000, 其他扣款 155               records 12-01 8h, 12-09 8h 己 A006  was 庚 until the rename on 12月5日, own set
+//   20/h                  records 11-20 8h (as 庚, closed), 12-12 8h 辛 A007  own set: 底薪 2000 only no records 临时工
+//   not on the roster: the wage window's rates                          records 11-05 4h, 12-03 8h
 bool makeRosterBook(Workspace &ws, const QString &file)
 {
     const std::vector<WageRecord> records{
-        day(u"临时工", 11, 5, 4), day(u"甲", 12, 15, 8),  day(u"甲", 12, 16, 8, 2), day(u"乙", 11, 30, 8),
-        day(u"乙", 12, 1, 8),     day(u"丙", 12, 2, 8),   day(u"丁", 12, 21, 8),    day(u"戊", 12, 1, 8),
-        day(u"戊", 12, 9, 8),     day(u"庚", 11, 20, 8),  day(u"庚", 12, 12, 8),    day(u"临时工", 12, 3, 8),
+        day(u"临时工", 11, 5, 4), day(u"甲", 12, 15, 8), day(u"甲", 12, 16, 8, 2), day(u"乙", 11, 30, 8),
+        day(u"乙", 12, 1, 8),     day(u"丙", 12, 2, 8),  day(u"丁", 12, 21, 8),    day(u"戊", 12, 1, 8),
+        day(u"戊", 12, 9, 8),     day(u"庚", 11, 20, 8), day(u"庚", 12, 12, 8),    day(u"临时工", 12, 3, 8),
     };
     if (!makeWageDatabase(file, sheetName, password, records) || !ws.db.openDatabase(file, password))
         return false;
@@ -95,13 +94,13 @@ bool makeRosterBook(Workspace &ws, const QString &file)
     const qint64 ding = add(u"丁", u"A004", u"", QDate(2026, 12, 20));
     const qint64 wu = add(u"戊", u"A005", u"", newYear, QDate(2026, 12, 10));
     const qint64 geng = add(u"庚", u"A006", u"", newYear);
-    const bool ratesAdded =
-        rates(jia, {}, newYear, rateSet(20, 30)) && rates(jia, {}, QDate(2026, 12, 16), rateSet(22, 30)) &&
-        rates(0, QStringLiteral("焊工"), newYear, rateSet(25, 35)) &&
-        rates(0, QStringLiteral("焊工"), QDate(2026, 12, 1), rateSet(26, 35)) &&
-        rates(ding, {}, QDate(2026, 12, 20), rateSet(20, 0, 3100, 310)) &&
-        rates(wu, {}, newYear, rateSet(20, 0, 3000, 0, 155)) && rates(geng, {}, newYear, rateSet(20, 0)) &&
-        rates(xin, {}, newYear, rateSet(0, 0, 2000));
+    const bool ratesAdded = rates(jia, {}, newYear, rateSet(20, 30)) &&
+                            rates(jia, {}, QDate(2026, 12, 16), rateSet(22, 30)) &&
+                            rates(0, QStringLiteral("焊工"), newYear, rateSet(25, 35)) &&
+                            rates(0, QStringLiteral("焊工"), QDate(2026, 12, 1), rateSet(26, 35)) &&
+                            rates(ding, {}, QDate(2026, 12, 20), rateSet(20, 0, 3100, 310)) &&
+                            rates(wu, {}, newYear, rateSet(20, 0, 3000, 0, 155)) &&
+                            rates(geng, {}, newYear, rateSet(20, 0)) && rates(xin, {}, newYear, rateSet(0, 0, 2000));
     if (!ratesAdded || history::closeMonth(ws.db, sheetName, {2026, 11}) != history::MonthChange::Done)
         return false;
     // December's record takes the new name; November's, closed, keeps 庚.
@@ -146,11 +145,11 @@ TEST_P(RosterWages, PaysEachDayAtTheRateInForce)
     ASSERT_TRUE(makeRosterBook(ws, ws.path(QStringLiteral("r.mdb"))));
     wages::PayRules rules;
     rules.payPeriodStart = c.payPeriodStart;
-    const wages::WageTable table = wages::computeWages(
-        ws.db, sheetName,
-        wages::periodCondition(QString::fromUtf16(c.period[0]), QString::fromUtf16(c.period[1]),
-                               QString::fromUtf16(c.period[2])),
-        everyone, fallbackRates(), wages::MoneyRounding::None, rules);
+    const wages::WageTable table =
+        wages::computeWages(ws.db, sheetName,
+                            wages::periodCondition(QString::fromUtf16(c.period[0]), QString::fromUtf16(c.period[1]),
+                                                   QString::fromUtf16(c.period[2])),
+                            everyone, fallbackRates(), wages::MoneyRounding::None, rules);
     ASSERT_EQ(table.outcome, wages::WageOutcome::Computed);
     EXPECT_EQ(joined(table.rows), c.rows);
     EXPECT_EQ(wages::totalsRow(table).join(QLatin1Char('|')), c.totals);
@@ -214,24 +213,24 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  QStringLiteral("合计|8人|2026年|92|2|0|0|0|0||1744|60|0|0|1804|59167.74|120|1755|59336.74"),
                  false},
-        RateCase{"payMonthFromThe16th",
-                 {u"2026", u"12", u""},
-                 16,
-                 {
-                     // 11月16日–12月15日: 甲's raise comes after it
-                     QStringLiteral("1|甲|2026年11月16日至2026年12月15日|8|0|0|0|0|0||160|0|0|0|160|0|0|0|160"),
-                     QStringLiteral("2|乙|2026年11月16日至2026年12月15日|16|0|0|0|0|0||408|0|0|0|408|0|0|0|408"),
-                     QStringLiteral("3|丙|2026年11月16日至2026年12月15日|8|0|0|0|0|0||80|0|0|0|80|0|0|0|80"),
-                     // employed 25 of the pay month's 30 days: 3000×25/30 = 2500, 155×25/30 = 129.17
-                     QStringLiteral(
-                         "4|戊|2026年11月16日至2026年12月15日|16|0|0|0|0|0||320|0|0|0|320|2500|0|129.17|2690.83"),
-                     QStringLiteral("5|己|2026年11月16日至2026年12月15日|16|0|0|0|0|0||320|0|0|0|320|0|0|0|320"),
-                     QStringLiteral("6|辛|2026年11月16日至2026年12月15日|0|0|0|0|0|0||0|0|0|0|0|2000|0|0|2000"),
-                     QStringLiteral("7|临时工|2026年11月16日至2026年12月15日|8|0|0|0|0|0||80|0|0|0|80|0|0|0|80"),
-                 },
-                 QStringLiteral(
-                     "合计|7人|2026年11月16日至2026年12月15日|72|0|0|0|0|0||1368|0|0|0|1368|4500|0|129.17|5738.83"),
-                 false},
+        RateCase{
+            "payMonthFromThe16th",
+            {u"2026", u"12", u""},
+            16,
+            {
+                // 11月16日–12月15日: 甲's raise comes after it
+                QStringLiteral("1|甲|2026年11月16日至2026年12月15日|8|0|0|0|0|0||160|0|0|0|160|0|0|0|160"),
+                QStringLiteral("2|乙|2026年11月16日至2026年12月15日|16|0|0|0|0|0||408|0|0|0|408|0|0|0|408"),
+                QStringLiteral("3|丙|2026年11月16日至2026年12月15日|8|0|0|0|0|0||80|0|0|0|80|0|0|0|80"),
+                // employed 25 of the pay month's 30 days: 3000×25/30 = 2500, 155×25/30 = 129.17
+                QStringLiteral("4|戊|2026年11月16日至2026年12月15日|16|0|0|0|0|0||320|0|0|0|320|2500|0|129.17|2690.83"),
+                QStringLiteral("5|己|2026年11月16日至2026年12月15日|16|0|0|0|0|0||320|0|0|0|320|0|0|0|320"),
+                QStringLiteral("6|辛|2026年11月16日至2026年12月15日|0|0|0|0|0|0||0|0|0|0|0|2000|0|0|2000"),
+                QStringLiteral("7|临时工|2026年11月16日至2026年12月15日|8|0|0|0|0|0||80|0|0|0|80|0|0|0|80"),
+            },
+            QStringLiteral(
+                "合计|7人|2026年11月16日至2026年12月15日|72|0|0|0|0|0||1368|0|0|0|1368|4500|0|129.17|5738.83"),
+            false},
         // Not whole months: the monthly items are left out, and the table keeps its 15 columns.
         RateCase{"singleDay",
                  {u"2026", u"12", u"16"},
@@ -262,7 +261,8 @@ TEST(RosterWagesByLaw, MultipliersApplyToTheRateOfTheDay)
     const QString file = ws.path(QStringLiteral("r.mdb"));
     ASSERT_TRUE(makeRosterBook(ws, file));
     ASSERT_TRUE(ws.db.execute(
-        QStringLiteral("INSERT INTO %1 (姓名, 日期, 正班工时, 年, 月, 日) VALUES ('甲', '2026年12月19日', 8, 2026, 12, 19)")
+        QStringLiteral(
+            "INSERT INTO %1 (姓名, 日期, 正班工时, 年, 月, 日) VALUES ('甲', '2026年12月19日', 8, 2026, 12, 19)")
             .arg(quoteIdentifier(sheetName))));
     wages::PayRules rules;
     rules.overtimeRule = settings::OvertimeRule::Law;
@@ -301,9 +301,10 @@ TEST(RosterWagesCommand, PrintsTheRosterTableAndRefusesOnlyWhenFallbackRatesAreN
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString period = QStringLiteral("2026年12月");
-    EXPECT_EQ(lines.value(0).trimmed(),
-              QStringLiteral("编号,姓名,期间,正班工时,加班工时,件数,旷工天数,迟到分钟,请假天数,,正班工资(元),加班工资(元),"
-                             "计件工资(元),扣除工资(元),总工资(元),底薪(元),补贴(元),其他扣款(元),应发工资(元)"))
+    EXPECT_EQ(
+        lines.value(0).trimmed(),
+        QStringLiteral("编号,姓名,日期,正班工时,加班工时,件数,旷工天数,迟到分钟,请假天数,,正班工资(元),加班工资(元),"
+                       "计件工资(元),扣除工资(元),总工资(元),底薪(元),补贴(元),其他扣款(元),应发工资(元)"))
         << run.out.toStdString();
     const QStringList expected{
         QStringLiteral("1,甲,%1,16,2,0,0,0,0,,336.00,60.00,0.00,0.00,396.00,0.00,0.00,0.00,396.00"),
@@ -318,7 +319,8 @@ TEST(RosterWagesCommand, PrintsTheRosterTableAndRefusesOnlyWhenFallbackRatesAreN
     };
     for (const QString &row : expected)
         EXPECT_TRUE(lines.contains(row.arg(period)) || lines.contains(row.arg(period) + QLatin1Char('\r')))
-            << row.arg(period).toStdString() << "\n" << run.out.toStdString();
+            << row.arg(period).toStdString() << "\n"
+            << run.out.toStdString();
 
     // No rates in kqbpz.ini nor on the line: 丙 and 临时工 would be paid nothing.
     const ProgramRun refused = wagesRun({});
@@ -329,7 +331,8 @@ TEST(RosterWagesCommand, PrintsTheRosterTableAndRefusesOnlyWhenFallbackRatesAreN
     // 甲 alone is paid by the roster in full.
     const ProgramRun alone = wagesRun({QStringLiteral("--employee"), QStringLiteral("甲")});
     EXPECT_EQ(alone.exitCode, 0) << alone.err.toStdString();
-    EXPECT_TRUE(alone.out.contains(QStringLiteral("1,甲,2026年12月,16,2,0,0,0,0,,336.00,60.00"))) << alone.out.toStdString();
+    EXPECT_TRUE(alone.out.contains(QStringLiteral("1,甲,2026年12月,16,2,0,0,0,0,,336.00,60.00")))
+        << alone.out.toStdString();
 }
 
 // The slips say whose they are, the rates of each stretch of days, and each monthly item with
@@ -356,7 +359,10 @@ TEST(RosterWagesPayslips, ShowNumberTeamRatePeriodsAndFractions)
              QStringLiteral("班组：焊工"),
              QStringLiteral("12月1日–12月15日正班20元/小时"),
              QStringLiteral("12月16日–12月31日正班22元/小时"),
-             QStringLiteral("12月1日–12月31日正班26元/小时"),
+             // 乙 was paid at one set in December: the team's from the 1st
+             QStringLiteral("工资标准：正班26元/小时，加班35元/小时"),
+             // 辛 has no records: only the monthly item
+             QStringLiteral("金额取整到分；底薪2000"),
              QStringLiteral("底薪3100×12/31=1200.00"),
              QStringLiteral("补贴310×12/31=120.00"),
              QStringLiteral("底薪3000×10/31=967.74"),
