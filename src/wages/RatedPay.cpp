@@ -300,8 +300,7 @@ RatedRows rateRows(const roster::Roster &roster, const std::vector<DayRecords> &
     std::map<qint64, Row> workers;
     std::map<QString, Row> others;
     for (const DayRecords &day : days) {
-        const roster::Worker *worker =
-            day.date.isValid() ? roster.workerOf(day.name, day.date) : roster.workerByName(day.name);
+        const roster::Worker *worker = roster.workerOf(day.name, day.date);
         Row &row = worker ? workers[worker->id] : others[day.name];
         row.worker = worker;
         row.name = worker ? worker->name : day.name;

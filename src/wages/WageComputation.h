@@ -208,11 +208,11 @@ struct WageLine
     WageFigures figures;
     // With a roster (empty without one):
     bool onRoster = false;
-    QString number; // 工号
-    QString team;   // 班组 on the period's last day (or today's)
+    QString number = {}; // 工号
+    QString team = {};   // 班组 on the period's last day (or today's)
     // The stretches of days with the rates each was paid at, oldest first.
-    std::vector<RatePeriod> ratePeriods;
-    std::vector<MonthlyShare> monthly;
+    std::vector<RatePeriod> ratePeriods = {};
+    std::vector<MonthlyShare> monthly = {};
 };
 
 struct WageTable

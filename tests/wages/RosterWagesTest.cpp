@@ -10,7 +10,9 @@
 #include "grid/GridModel.h"
 #include "roster/Roster.h"
 #include "roster/RosterEdit.h"
+#include "wages/MonthSheet.h"
 #include "wages/Payslips.h"
+#include "wages/WageChart.h"
 #include "wages/WageComputation.h"
 
 using namespace quorvel;
@@ -370,6 +372,35 @@ TEST(RosterWagesPayslips, ShowNumberTeamRatePeriodsAndFractions)
              QStringLiteral("实发工资：1480.00元"),
          })
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+}
+
+// 考勤月报 has one row per worker, in roster order, with the records of a former name; the chart
+// draws what is paid (应发工资) when the table has monthly items.
+TEST(RosterWagesViews, MonthSheetAndChartFollowTheRoster)
+{
+    Workspace ws;
+    ASSERT_TRUE(makeRosterBook(ws, ws.path(QStringLiteral("r.mdb"))));
+    const wages::MonthSheet november = wages::computeMonthSheet(ws.db, sheetName, 2026, 11);
+    ASSERT_TRUE(november.read);
+    QStringList names;
+    for (const QStringList &row : november.rows)
+        names << row.value(1);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("乙"), QStringLiteral("己"), QStringLiteral("临时工")}));
+    // 己's 20th, recorded as 庚
+    EXPECT_EQ(november.rows.at(1).value(1 + 20), QStringLiteral("8"));
+
+    const wages::WageTable table =
+        wages::computeWages(ws.db, sheetName, wages::periodCondition(QStringLiteral("2026"), QStringLiteral("12"), {}),
+                            everyone, fallbackRates(), wages::MoneyRounding::Fen);
+    GridModel grid;
+    PlainShell shell;
+    wages::showWageTable(grid, shell, table);
+    const wages::WageChartData chart = wages::chartOf(grid);
+    EXPECT_EQ(chart.totalTitle, QStringLiteral("应发工资(元)"));
+    EXPECT_EQ(chart.names.size(), 8);
+    ASSERT_EQ(chart.totals.size(), 8u);
+    EXPECT_DOUBLE_EQ(chart.totals[3], 1480.0);  // 丁
+    EXPECT_DOUBLE_EQ(chart.totals[4], 1237.74); // 戊
 }
 
 // A book without a roster keeps the table it always had: no monthly columns, names in the order
