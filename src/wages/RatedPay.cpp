@@ -4,6 +4,9 @@
 #include <limits>
 #include <set>
 
+#include <QHash>
+#include <QSet>
+
 #include "common/Numbers.h"
 #include "roster/Roster.h"
 
@@ -164,6 +167,57 @@ std::vector<QDate> changeDates(const roster::Roster &roster, const roster::Worke
     return dates;
 }
 
+// The worker of a record and the set in force on a day, as Roster::workerOf and rateOn say, looked
+// up without walking the roster for every day of a large sheet.
+class RosterLookup
+{
+public:
+    explicit RosterLookup(const roster::Roster &roster) : m_roster(roster)
+    {
+        for (const roster::Worker &worker : roster.workers) {
+            m_current.insert(worker.name, &worker);
+            for (const roster::FormerName &former : worker.formerNames)
+                m_former.insert(former.name);
+        }
+    }
+
+    const roster::Worker *workerOf(const QString &name, const QDate &date) const
+    {
+        if (const auto found = m_current.constFind(name); found != m_current.constEnd())
+            return found.value();
+        return m_former.contains(name) ? m_roster.workerOf(name, date) : nullptr;
+    }
+
+    // The set only changes on the dates changeDates gives: it is looked up once for each.
+    const roster::RateSet *rateOn(const roster::Worker &worker, const QDate &day)
+    {
+        auto found = m_changes.find(worker.id);
+        if (found == m_changes.end()) {
+            Changes changes;
+            changes.dates = changeDates(m_roster, worker);
+            for (const QDate &date : changes.dates)
+                changes.sets.push_back(m_roster.rateOn(worker, date));
+            found = m_changes.emplace(worker.id, std::move(changes)).first;
+        }
+        const Changes &changes = found->second;
+        const auto after = std::upper_bound(changes.dates.begin(), changes.dates.end(), day);
+        if (after == changes.dates.begin())
+            return nullptr; // before any set or team
+        return changes.sets[static_cast<size_t>(after - changes.dates.begin() - 1)];
+    }
+
+private:
+    struct Changes
+    {
+        std::vector<QDate> dates;
+        std::vector<const roster::RateSet *> sets;
+    };
+    const roster::Roster &m_roster;
+    QHash<QString, const roster::Worker *> m_current;
+    QSet<QString> m_former;
+    std::map<qint64, Changes> m_changes;
+};
+
 // The stretches of [first, last] with one set in force, that hold some of the row's records.
 std::vector<RatePeriod> ratePeriodsOf(const roster::Roster &roster, const Row &row, QDate first, QDate last,
                                       const WageRates &fallback)
@@ -299,12 +353,13 @@ RatedRows rateRows(const roster::Roster &roster, const std::vector<DayRecords> &
 {
     std::map<qint64, Row> workers;
     std::map<QString, Row> others;
+    RosterLookup lookup(roster);
     for (const DayRecords &day : days) {
-        const roster::Worker *worker = roster.workerOf(day.name, day.date);
+        const roster::Worker *worker = lookup.workerOf(day.name, day.date);
         Row &row = worker ? workers[worker->id] : others[day.name];
         row.worker = worker;
         row.name = worker ? worker->name : day.name;
-        const roster::RateSet *set = worker && day.date.isValid() ? roster.rateOn(*worker, day.date) : nullptr;
+        const roster::RateSet *set = worker && day.date.isValid() ? lookup.rateOn(*worker, day.date) : nullptr;
         Segment &segment = row.segment(set);
         addSums(segment.sums, day.sums);
         addSums(row.sums, day.sums);
