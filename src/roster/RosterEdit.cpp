@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include "common/Clock.h"
 #include "common/Logging.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
@@ -399,9 +400,7 @@ EditResult editWorker(Database &db, qint64 workerId, const WorkerChanges &change
                 result = refused(*problem);
                 return false;
             }
-            const QDate from = changes.teamFrom       ? *changes.teamFrom
-                               : worker.teams.empty() ? hired
-                                                      : QDate::currentDate();
+            const QDate from = changes.teamFrom ? *changes.teamFrom : worker.teams.empty() ? hired : clock::today();
             if (!from.isValid()) {
                 result = refused(QStringLiteral("请输入班组的起始日期"));
                 return false;
