@@ -1,7 +1,10 @@
 #include "wages/MonthSheet.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <map>
+#include <tuple>
 
 #include <QDate>
 
@@ -17,6 +20,7 @@
 #include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
 #include "recordview/RecordGrid.h"
+#include "roster/Roster.h"
 #include "wages/WageComputation.h"
 
 namespace quorvel::wages {
@@ -34,7 +38,8 @@ QString column(const char16_t *name)
 struct Worker
 {
     qint64 firstRecord = 0;
-    std::map<int, QString> days;
+    int rosterIndex = -1; // the place on the roster; -1 for a name that is no worker's
+    std::map<int, std::array<double, sumCount>> days;
     double sums[sumCount] = {};
 };
 
@@ -92,6 +97,12 @@ MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, i
             .arg(column(u"姓名"), column(u"日"), column(u"ID"), column(u"正班工时"), column(u"加班工时"),
                  column(u"旷工天数"), column(u"迟到分钟"), column(u"请假天数"), quoteIdentifier(sheetName), where.sql,
                  column(u"年"), column(u"月"));
+    // With a roster, a worker's records under a former name are in the worker's row.
+    const std::optional<roster::Roster> roster = roster::readRoster(db);
+    if (!roster) {
+        sheet.read = false;
+        return sheet;
+    }
     Recordset *records = db.query(sql, where.values);
     if (!records) {
         sheet.read = false;
@@ -102,7 +113,16 @@ MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, i
         const FieldValue name = records->readField(1);
         if (name.isNull())
             continue; // a record without a name belongs to nobody
-        Worker &worker = workers[name.toText()];
+        const auto part = [&records](int position) {
+            const FieldValue value = records->readField(position);
+            const double number = value.isNull() ? 0.0 : value.toNumber();
+            return number >= 1 && number <= 9999 ? static_cast<int>(number) : 0;
+        };
+        const QDate date(part(9), part(10), part(2));
+        const roster::Worker *onRoster = roster->workerOf(name.toText(), date);
+        Worker &worker = workers[onRoster ? onRoster->name : name.toText()];
+        if (onRoster)
+            worker.rosterIndex = static_cast<int>(onRoster - roster->workers.data());
         const qint64 first = records->readField(3).integer;
         if (worker.firstRecord == 0 || first < worker.firstRecord)
             worker.firstRecord = first;
@@ -111,16 +131,12 @@ MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, i
             values[i] = records->readField(4 + i).toNumber();
             worker.sums[i] += values[i];
         }
-        const auto part = [&records](int position) {
-            const FieldValue value = records->readField(position);
-            const double number = value.isNull() ? 0.0 : value.toNumber();
-            return number >= 1 && number <= 9999 ? static_cast<int>(number) : 0;
-        };
-        const QDate date(part(9), part(10), part(2));
         // A day outside the month counts in the sums only.
-        if (date.isValid() && date >= dates.first && date <= dates.last)
-            worker.days[static_cast<int>(dates.first.daysTo(date)) + 1] =
-                dayText(values[0], values[1], values[2], values[3], values[4]);
+        if (date.isValid() && date >= dates.first && date <= dates.last) {
+            std::array<double, sumCount> &day = worker.days[static_cast<int>(dates.first.daysTo(date)) + 1];
+            for (int i = 0; i < sumCount; ++i)
+                day[static_cast<size_t>(i)] += values[i];
+        }
     }
     sheet.read = !records->failed();
     db.closeRecordset(records);
@@ -132,17 +148,24 @@ MonthSheet computeMonthSheet(Database &db, const QString &sheetName, int year, i
             sheet.dayTypes.push_back(days->day(date).type);
     }
 
-    std::vector<std::pair<qint64, QString>> order;
+    // The roster's workers in its order, then the other names by their first record.
+    std::vector<std::tuple<int, qint64, QString>> order;
     order.reserve(workers.size());
     for (const auto &[name, worker] : workers)
-        order.emplace_back(worker.firstRecord, name);
+        order.emplace_back(worker.rosterIndex < 0 ? std::numeric_limits<int>::max() : worker.rosterIndex,
+                           worker.firstRecord, name);
     std::sort(order.begin(), order.end());
-    for (const auto &[first, name] : order) {
+    for (const auto &[index, first, name] : order) {
         const Worker &worker = workers.at(name);
         QStringList row{numbers::formatInteger(static_cast<qint64>(sheet.rows.size()) + 1), name};
         for (int day = 1; day <= sheet.days; ++day) {
             const auto it = worker.days.find(day);
-            row << (it == worker.days.end() ? QString() : it->second);
+            if (it == worker.days.end()) {
+                row << QString();
+                continue;
+            }
+            const std::array<double, sumCount> &v = it->second;
+            row << dayText(v[0], v[1], v[2], v[3], v[4]);
         }
         for (double sum : worker.sums)
             row << numbers::formatDouble(sum);

@@ -44,7 +44,9 @@ struct MonthSheet
     // The date of each day column (index 0 is the first); a pay month from the 26th starts on the
     // 26th of the month before. Empty: the days 1 to days.
     std::vector<QDate> dates;
-    // One row per worker with records in the month, in the order of each one's first record:
+    // One row per worker with records in the month, in the order of each one's first record (with
+    // a roster: its workers in roster order, each with the records of former names, then the other
+    // names by their first record):
     // number, name, a text per day (empty without a record) and the sums of regular hours,
     // overtime hours, days absent, minutes late and days of leave.
     std::vector<QStringList> rows;

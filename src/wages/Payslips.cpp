@@ -67,35 +67,121 @@ QString paidLine(double total, MoneyRounding rounding)
     return text(u"实发工资：%1 元（按分取整，计算值 %2）").arg(*fen, figure(total));
 }
 
-QString ratesText(const WageRates &rates, const WageTable &table)
+// "12月16日", with the year when the slip's dates lie in several years.
+QString dayText(const QDate &day, bool withYear)
 {
-    const MoneyRounding rounding = table.rounding;
-    QString line;
-    if (table.rules.byDayType()) {
-        const settings::Multipliers &m = table.rules.multipliers;
-        // The multipliers of workday overtime, rest days and holidays, as the book keeps them.
-        line =
-            text(u"工资标准：正班 %1 元/小时，加班按劳动法 %2 倍，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 "
-                 u"元/分钟")
-                .arg(figure(rates.regularRate),
-                     settings::multipliersText(m).replace(QLatin1Char(','), QLatin1Char('/')), figure(rates.pieceRate),
-                     figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
-    } else {
-        line = text(u"工资标准：正班 %1 元/小时，加班 %2 元/小时，计件 %3 元/%4 件，旷工扣 %5 元/天，迟到扣 %6 元/分钟")
-                   .arg(figure(rates.regularRate), figure(rates.overtimeRate), figure(rates.pieceRate),
-                        figure(rates.piecesPerUnit), figure(rates.absenceDeduction), figure(rates.lateDeduction));
+    if (!day.isValid())
+        return text(u"无日期");
+    return withYear ? text(u"%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day())
+                    : text(u"%1月%2日").arg(day.month()).arg(day.day());
+}
+
+// The items of one set of rates, in the words of the slip.
+QStringList rateItems(const WageRates &rates, const PayRules &rules)
+{
+    QStringList items;
+    items << text(u"正班 %1 元/小时").arg(figure(rates.regularRate));
+    if (rules.byDayType())
+        items << text(u"加班按劳动法 %1 倍")
+                     .arg(settings::multipliersText(rules.multipliers).replace(QLatin1Char(','), QLatin1Char('/')));
+    else
+        items << text(u"加班 %1 元/小时").arg(figure(rates.overtimeRate));
+    items << text(u"计件 %1 元/%2 件").arg(figure(rates.pieceRate), figure(rates.piecesPerUnit))
+          << text(u"旷工扣 %1 元/天").arg(figure(rates.absenceDeduction))
+          << text(u"迟到扣 %1 元/分钟").arg(figure(rates.lateDeduction));
+    return items;
+}
+
+// The rates of a row paid by the roster: one set as one list; several, each stretch of days with
+// its dates, the later ones with only what changed ("12月1日–12月15日 正班 20 元/小时，…；12月16日–
+// 12月31日 正班 22 元/小时").
+QString rosterRatesText(const WageLine &line, const PayRules &rules)
+{
+    const std::vector<RatePeriod> &periods = line.ratePeriods;
+    if (periods.size() == 1)
+        return text(u"工资标准：") + rateItems(periods.front().rates, rules).join(text(u"，"));
+    bool severalYears = false;
+    for (const RatePeriod &period : periods)
+        severalYears = severalYears ||
+                       (period.first.isValid() && period.first.year() != periods.front().first.year()) ||
+                       (period.last.isValid() && period.last.year() != period.first.year());
+    QStringList parts;
+    QStringList previous;
+    for (const RatePeriod &period : periods) {
+        const QStringList items = rateItems(period.rates, rules);
+        QStringList changed;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (previous.isEmpty() || previous.at(i) != items.at(i))
+                changed << items.at(i);
+        }
+        if (changed.isEmpty())
+            changed << text(u"同前");
+        const QString days = period.first.isValid()
+                                 ? dayText(period.first, severalYears) + text(u"–") + dayText(period.last, severalYears)
+                                 : text(u"无日期的记录");
+        parts << days + QLatin1Char(' ') + changed.join(text(u"，")) +
+                     (period.fallback ? text(u"（未在名册中设定，按计算工资窗口的标准）") : QString());
+        previous = items;
     }
-    if (rounding != MoneyRounding::None)
-        line += text(u"；金额取整到%1").arg(roundingName(rounding));
-    return line;
+    return text(u"工资标准：") + parts.join(text(u"；"));
+}
+
+// "底薪 3000 × 11/30 = 1100.00；补贴 200；其他扣款 150 × 11/30 = 55.00", each month named when there
+// are several.
+QString monthlyText(const WageLine &line)
+{
+    const char16_t *names[3] = {u"底薪", u"补贴", u"其他扣款"};
+    QStringList parts;
+    for (size_t item = 0; item < 3; ++item) {
+        QStringList shares;
+        for (const MonthlyShare &share : line.monthly) {
+            if (share.amounts[item] == 0.0)
+                continue;
+            QString part = figure(share.values[item]);
+            if (share.employed != share.days)
+                part += text(u" × %1/%2 = %3")
+                            .arg(share.employed)
+                            .arg(share.days)
+                            .arg(moneyText(share.amounts[item], MoneyRounding::Fen));
+            if (line.monthly.size() > 1)
+                part = (share.first.day() == 1
+                            ? text(u"%1月 ").arg(share.last.month())
+                            : text(u"%1–%2 ").arg(dayText(share.first, false), dayText(share.last, false))) +
+                       part;
+            shares << part;
+        }
+        if (!shares.isEmpty())
+            parts << text(names[item]) + QLatin1Char(' ') + shares.join(text(u"，"));
+    }
+    return parts.join(text(u"；"));
+}
+
+// The rates a slip was paid at: the row's own under a roster, else those of the wage window.
+QString ratesText(const WageRates &rates, const WageTable &table, const WageLine *row = nullptr)
+{
+    QStringList parts;
+    if (row && !row->ratePeriods.empty())
+        parts << rosterRatesText(*row, table.rules);
+    else if (!row || !row->onRoster)
+        parts << text(u"工资标准：") + rateItems(rates, table.rules).join(text(u"，"));
+    // A worker of the roster without records was paid no rate, only the monthly items.
+    if (table.rounding != MoneyRounding::None)
+        parts << text(u"金额取整到%1").arg(roundingName(table.rounding));
+    if (row && !row->monthly.empty())
+        parts << monthlyText(*row);
+    return parts.join(text(u"；"));
 }
 
 QString totalsLine(const WageTable &table)
 {
     const WageTotals totals = totalsOf(table);
-    return text(u"%1：%2人，正班工时 %3，加班工时 %4，件数 %5，总工资 %6 元")
-        .arg(text(wages::totalsText), QString::number(totals.employees), figure(totals.sums.regular),
-             figure(totals.sums.overtime), figure(totals.sums.pieces), moneyText(totals.sums.total, table.rounding));
+    QString line = text(u"%1：%2人，正班工时 %3，加班工时 %4，件数 %5，总工资 %6 元")
+                       .arg(text(wages::totalsText), QString::number(totals.employees), figure(totals.sums.regular),
+                            figure(totals.sums.overtime), figure(totals.sums.pieces),
+                            moneyText(totals.sums.total, table.rounding));
+    if (table.monthlyItems)
+        line += text(u"，应发工资 %1 元").arg(moneyText(totals.sums.payable, table.rounding));
+    return line;
 }
 
 double lineHeight(const QFont &font)
@@ -145,17 +231,17 @@ double drawCells(QPainter &painter, const Fonts &fonts, double top, double width
     return top + 2 * cellRowHeight;
 }
 
-// The rates take as many lines as they need; under 按劳动法 a third row of cells gives the
-// overtime of the three kinds.
-double slipHeight(const Fonts &fonts, int rateLines, bool byDayType)
+// The rates take as many lines as they need; under 按劳动法 a row of cells gives the overtime of
+// the three kinds, with monthly items another gives them and 应发工资.
+double slipHeight(const Fonts &fonts, int rateLines, bool byDayType, bool monthly)
 {
     return padding + lineHeight(fonts.title) + gap + 2 * cellRowHeight + gap + 2 * cellRowHeight + gap +
-           (byDayType ? 2 * cellRowHeight + gap : 0.0) + lineHeight(fonts.total) + rateLines * lineHeight(fonts.small) +
-           padding;
+           (byDayType ? 2 * cellRowHeight + gap : 0.0) + (monthly ? 2 * cellRowHeight + gap : 0.0) +
+           lineHeight(fonts.total) + rateLines * lineHeight(fonts.small) + padding;
 }
 
 void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLine &line, MoneyRounding rounding,
-              const QStringList &rates, bool byDayType)
+              const QStringList &rates, bool byDayType, bool monthly)
 {
     const auto money = [rounding](double amount) { return moneyText(amount, rounding); };
     const WageFigures &f = line.figures;
@@ -166,7 +252,12 @@ void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLin
     painter.drawText(QRectF(0, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     const double titleWidth = QFontMetricsF(fonts.title).horizontalAdvance(title) + 24;
     painter.setFont(fonts.body);
-    const QString who = text(u"姓名：%1        期间：%2").arg(line.name, line.period);
+    QString who = text(u"姓名：%1").arg(line.name);
+    if (!line.number.isEmpty())
+        who += text(u"    工号：%1").arg(line.number);
+    if (!line.team.isEmpty())
+        who += text(u"    班组：%1").arg(line.team);
+    who += text(u"        期间：%1").arg(line.period);
     painter.drawText(QRectF(titleWidth, y, width - titleWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(fonts.body).elidedText(who, Qt::ElideRight, width - titleWidth));
     y += titleHeight + gap;
@@ -191,11 +282,21 @@ void drawSlip(QPainter &painter, const Fonts &fonts, double width, const WageLin
                        money(k.restDayPay), money(k.holidayPay)});
         y += gap;
     }
+    if (monthly) {
+        QStringList titles;
+        for (const char16_t *title : monthlyColumnTitles)
+            titles << text(title);
+        y = drawCells(painter, fonts, y, width, titles,
+                      {money(f.base), money(f.allowance), money(f.otherDeduction), money(f.payable)});
+        y += gap;
+    }
 
     const double totalHeight = lineHeight(fonts.total);
     painter.setFont(fonts.total);
-    QString total = paidLine(f.total, rounding);
-    if (const QString capital = capitalAmount(f.total); !capital.isEmpty())
+    // With monthly items what is paid is 应发工资.
+    const double paid = monthly ? f.payable : f.total;
+    QString total = paidLine(paid, rounding);
+    if (const QString capital = capitalAmount(paid); !capital.isEmpty())
         total += text(u"        大写：") + capital;
     painter.drawText(QRectF(0, y, width, totalHeight), Qt::AlignLeft | Qt::AlignVCenter, total);
     y += totalHeight;
@@ -227,13 +328,20 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
 
     const Fonts fonts;
     const bool byDayType = table.rules.byDayType();
-    const QStringList rateLines = wrapped(ratesText(rates, table), fonts.small, width);
-    const double slip = slipHeight(fonts, static_cast<int>(rateLines.size()), byDayType);
+    // Under a roster each slip has its own rates; the slips are as high as the one with most lines.
+    std::vector<QStringList> rateLines;
+    int mostLines = 0;
+    for (const WageLine &line : table.lines) {
+        rateLines.push_back(wrapped(ratesText(rates, table, table.byRoster ? &line : nullptr), fonts.small, width));
+        mostLines = std::max(mostLines, static_cast<int>(rateLines.back().size()));
+    }
+    const double slip = slipHeight(fonts, mostLines, byDayType, table.monthlyItems);
     // As many as asked for, or fewer when they would not fit; a slip is never cut.
     const int perPage = std::clamp(static_cast<int>(height / slip), 1, std::max(slipsPerPage, 1));
     const double slot = height / perPage;
 
     int onPage = 0;
+    size_t index = 0;
     for (const WageLine &line : table.lines) {
         if (onPage == perPage) {
             if (!device.newPage())
@@ -246,7 +354,7 @@ bool printPayslips(const WageTable &table, const WageRates &rates, QPagedPaintDe
         painter.save();
         painter.translate(0, top);
         painter.setClipRect(QRectF(0, 0, width, slot));
-        drawSlip(painter, fonts, width, line, table.rounding, rateLines, byDayType);
+        drawSlip(painter, fonts, width, line, table.rounding, rateLines[index++], byDayType, table.monthlyItems);
         painter.restore();
         ++onPage;
     }

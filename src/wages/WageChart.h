@@ -17,9 +17,11 @@ struct WageChartData
 {
     QString period;
     QStringList names;
-    std::vector<double> totals;   // 总工资(元)
+    std::vector<double> totals;   // of totalTitle
     std::vector<double> regular;  // 正班工时
     std::vector<double> overtime; // 加班工时
+    // 总工资(元), or 应发工资(元) when the table has it (a roster with monthly items).
+    QString totalTitle = QStringLiteral("总工资(元)");
 };
 
 // The workers of the wage table in the grid (rows with a name from row 1 on), as it stands.

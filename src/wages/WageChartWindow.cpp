@@ -74,9 +74,11 @@ WageChartWindow::WageChartWindow(const wages::WageChartData &data, Prompter &pro
     const QString period = data.period.isEmpty() ? QString() : QStringLiteral("（%1）").arg(data.period);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("图表"));
-    m_tabs->addTab(barChart(QStringLiteral("每人总工资（元）") + period, data.names,
-                            {{QStringLiteral("总工资(元)"), &data.totals}}, m_tabs),
-                   QStringLiteral("总工资"));
+    // "总工资(元)" or "应发工资(元)": the bars' title and the tab's are the figure's name.
+    const QString paid = data.totalTitle.left(data.totalTitle.indexOf(QLatin1Char('(')));
+    m_tabs->addTab(barChart(QStringLiteral("每人%1（元）").arg(paid) + period, data.names,
+                            {{data.totalTitle, &data.totals}}, m_tabs),
+                   paid);
     m_tabs->addTab(barChart(QStringLiteral("每人工时") + period, data.names,
                             {{QStringLiteral("正班工时"), &data.regular}, {QStringLiteral("加班工时"), &data.overtime}},
                             m_tabs),

@@ -24,6 +24,8 @@
 #include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
 #include "recordview/RecordGrid.h"
+#include "roster/Roster.h"
+#include "wages/RatedPay.h"
 
 namespace quorvel::wages {
 namespace {
@@ -113,10 +115,10 @@ WageFigures figuresByDayType(const WageFigures &sums, const DaySplit &split, con
 // Row number, name and period, the six sums, the gap and the five amounts; under 按劳动法 the
 // hours and pay of the three kinds after them. Amounts show the unit they were rounded to.
 QStringList figuresRow(const QString &number, const QString &name, const QString &period, const WageFigures &f,
-                       MoneyRounding rounding, bool byDayType)
+                       MoneyRounding rounding, bool byDayType, bool monthly)
 {
     QStringList row;
-    row.reserve(wageColumnCount + (byDayType ? dayTypeColumnCount : 0));
+    row.reserve(wageColumnCount + (byDayType ? dayTypeColumnCount : 0) + (monthly ? monthlyColumnCount : 0));
     row << number << name << period;
     for (double sum : {f.regular, f.overtime, f.pieces, f.absence, f.late, f.leave})
         row << numbers::formatDouble(sum);
@@ -128,6 +130,10 @@ QStringList figuresRow(const QString &number, const QString &name, const QString
         for (double hours : {k.workdayHours, k.restDayHours, k.holidayHours})
             row << numbers::formatDouble(hours);
         for (double money : {k.workdayPay, k.restDayPay, k.holidayPay})
+            row << moneyText(money, rounding);
+    }
+    if (monthly) {
+        for (double money : {f.base, f.allowance, f.otherDeduction, f.payable})
             row << moneyText(money, rounding);
     }
     return row;
@@ -373,6 +379,64 @@ bool readPeriodYears(YearCalendars &calendars, const RecordCondition &period,
     return calendars.typeOf(QDate(static_cast<int>(*year), 1, 1)).has_value();
 }
 
+// The period's records summed by name and day, each day with its kind under 按劳动法 (calendars
+// given). False when the records or the calendar could not be read.
+bool readDays(Database &db, const QString &table, const BoundSql &where, YearCalendars *calendars,
+              std::vector<DayRecords> &days)
+{
+    const QString sql = QStringLiteral("SELECT r.%1, r.%2, r.%3, r.%4%5 FROM %6 AS r NOT INDEXED%7 "
+                                       "GROUP BY r.%1, r.%2, r.%3, r.%4")
+                            .arg(column(2), column(yearPosition), column(yearPosition + 1), column(yearPosition + 2),
+                                 sumsSql(QStringLiteral("r")), table, where.sql);
+    Recordset *records = db.query(sql, where.values);
+    if (!records)
+        return false;
+    bool known = true;
+    for (; !records->isEof(); records->moveNext()) {
+        const FieldValue name = records->readField(1);
+        if (name.isNull())
+            continue; // a record without a name belongs to nobody
+        const auto part = [&records](int position) {
+            const FieldValue value = records->readField(position);
+            const double number = value.isNull() ? 0.0 : value.toNumber();
+            return number >= 1 && number <= 9999 ? static_cast<int>(number) : 0;
+        };
+        DayRecords day;
+        day.name = name.toText();
+        day.date = QDate(part(2), part(3), part(4));
+        day.sums = readSums(*records, 5);
+        if (calendars) {
+            const auto type = calendars->typeOf(day.date);
+            if (!type) {
+                known = false;
+                break;
+            }
+            day.type = *type;
+        }
+        days.push_back(std::move(day));
+    }
+    const bool whole = known && !records->failed();
+    db.closeRecordset(records);
+    return whole;
+}
+
+// Each name's first record in the whole sheet, which orders the names that are on no roster.
+bool readFirstRecords(Database &db, const QString &table, std::map<QString, qint64> &first)
+{
+    const QString sql = QStringLiteral("SELECT %1, MIN(%2) FROM %3 GROUP BY %1").arg(column(2), column(1), table);
+    Recordset *records = db.query(sql);
+    if (!records)
+        return false;
+    for (; !records->isEof(); records->moveNext()) {
+        const FieldValue name = records->readField(1);
+        if (!name.isNull())
+            first.emplace(name.toText(), static_cast<qint64>(records->readField(2).toNumber()));
+    }
+    const bool whole = !records->failed();
+    db.closeRecordset(records);
+    return whole;
+}
+
 QString optionalPart(const std::optional<QString> &part, const char16_t *unit)
 {
     return part ? *part + QString::fromUtf16(unit) : QString();
@@ -393,6 +457,10 @@ std::optional<QString> notFiniteFigure(const WageFigures &f)
         {u"计件工资(元)", f.piecePay},
         {u"扣除工资(元)", f.deductions},
         {u"总工资(元)", f.total},
+        {u"底薪(元)", f.base},
+        {u"补贴(元)", f.allowance},
+        {u"其他扣款(元)", f.otherDeduction},
+        {u"应发工资(元)", f.payable},
     };
     for (const auto &[title, value] : figures) {
         if (!std::isfinite(value))
@@ -414,6 +482,70 @@ std::optional<QString> notFiniteProblem(const WageTable &table)
         return QStringLiteral("%1的%2超出数值范围，请检查工资标准和考勤记录")
             .arg(QString::fromUtf16(totalsText), *title);
     return std::nullopt;
+}
+
+// The table of a book with a roster (see rateRows); `table` holds what computeWages set.
+// sheetHasAny: whether the sheet has records at all, when every employee was asked for.
+WageTable computeByRoster(Database &db, const QString &sheetName, const RecordCondition &period,
+                          const std::optional<payperiod::Period> &dates, const QString &employee,
+                          const WageRates &rates, const roster::Roster &roster, std::optional<bool> sheetHasAny,
+                          WageTable table)
+{
+    const PayRules &rules = table.rules;
+    const bool everyone = employee == QString::fromUtf16(allEmployees);
+    const QString quoted = quoteIdentifier(sheetName);
+    table.byRoster = true;
+    // Every worker's records: a former name counts for its worker up to the rename.
+    const std::optional<BoundSql> where = periodWhere(period, dates, std::nullopt);
+    std::vector<DayRecords> days;
+    std::map<QString, qint64> firstRecord;
+    YearCalendars calendars(db);
+    bool read = !where || readDays(db, quoted, *where, rules.byDayType() ? &calendars : nullptr, days);
+    read = read && readFirstRecords(db, quoted, firstRecord);
+    if (read && rules.byDayType()) {
+        read = readPeriodYears(calendars, period, dates);
+        table.calendarNotes = calendars.notes();
+    }
+    const auto closed = read ? isClosedPeriod(db, sheetName, period, dates) : std::nullopt;
+    if (!closed) {
+        table.outcome = WageOutcome::ReadFailed;
+        table.calendarNotes.clear();
+        return table;
+    }
+    const RatedPeriod rated = ratedPeriodOf(period, dates);
+    RatedRows rows = rateRows(roster, where ? days : std::vector<DayRecords>(), where ? rated : RatedPeriod(),
+                              firstRecord, rates, rules, table.rounding);
+    if (rows.zeroPiecesPerUnit) {
+        table.outcome = WageOutcome::ZeroPiecesPerUnit;
+        table.calendarNotes.clear();
+        return table;
+    }
+    if (!everyone)
+        std::erase_if(rows.lines, [&employee](const WageLine &line) { return line.name != employee; });
+    if (sheetHasAny && !*sheetHasAny && rows.lines.empty()) {
+        table.outcome = WageOutcome::NothingToCompute;
+        return table;
+    }
+    if (rated.months.empty() && std::any_of(roster.rates.begin(), roster.rates.end(),
+                                            [](const roster::RateSet &set) { return set.hasMonthlyItems(); }))
+        table.notes << QString::fromUtf16(noMonthlyItemsNote);
+    const QString shown = *closed ? table.period + QString::fromUtf16(closedMark) : table.period;
+    for (WageLine &line : rows.lines) {
+        const WageFigures &f = line.figures;
+        table.monthlyItems = table.monthlyItems || f.base != 0.0 || f.allowance != 0.0 || f.otherDeduction != 0.0;
+        line.period = shown;
+    }
+    for (const WageLine &line : rows.lines)
+        table.rows.push_back(figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), line.name,
+                                        shown, line.figures, table.rounding, rules.byDayType(), table.monthlyItems));
+    table.lines = std::move(rows.lines);
+    if (auto problem = notFiniteProblem(table)) {
+        table.outcome = WageOutcome::NotFinite;
+        table.problem = std::move(*problem);
+        table.rows.clear();
+        table.lines.clear();
+    }
+    return table;
 }
 
 } // namespace
@@ -589,19 +721,30 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
     const QString quoted = quoteIdentifier(sheetName);
     const std::optional<payperiod::Period> dates = payMonthDates(period, rules.payPeriodStart);
     table.period = dates ? payperiod::periodText(*dates) : periodText(period);
+    // Every employee asked for: a sheet that cannot be queried at all has nothing to compute.
+    std::optional<bool> any;
+    if (everyone) {
+        any = sheetHasRecords(db, quoted);
+        if (!any) {
+            table.outcome = WageOutcome::ReadFailed;
+            table.sheetUnreadable = true;
+            return table;
+        }
+    }
+    const std::optional<roster::Roster> roster = roster::readRoster(db);
+    if (!roster) {
+        table.outcome = WageOutcome::ReadFailed;
+        return table;
+    }
+    if (!roster->empty())
+        return computeByRoster(db, sheetName, period, dates, employee, rates, *roster, any, std::move(table));
     const std::optional<BoundSql> where =
         periodWhere(period, dates, everyone ? std::nullopt : std::optional<QString>(employee));
     std::vector<EmployeeSums> found;
     bool read = true;
     if (everyone) {
-        const auto any = sheetHasRecords(db, quoted);
-        if (any && !*any) {
+        if (!*any) {
             table.outcome = WageOutcome::NothingToCompute;
-            return table;
-        }
-        if (!any) {
-            table.outcome = WageOutcome::ReadFailed;
-            table.sheetUnreadable = true;
             return table;
         }
         read = computeAll(db, quoted, where, !period.month && !dates, found);
@@ -624,12 +767,14 @@ WageTable computeWages(Database &db, const QString &sheetName, const RecordCondi
     }
     const QString shown = *closed ? table.period + QString::fromUtf16(closedMark) : table.period;
     for (const EmployeeSums &employeeSums : found) {
-        WageLine line{employeeSums.name, shown,
-                      rules.byDayType() ? figuresByDayType(employeeSums.sums, splits[employeeSums.name], rates,
-                                                           rules.multipliers, rounding)
-                                        : figuresOf(employeeSums.sums, rates, rounding)};
+        WageLine line;
+        line.name = employeeSums.name;
+        line.period = shown;
+        line.figures = rules.byDayType() ? figuresByDayType(employeeSums.sums, splits[employeeSums.name], rates,
+                                                            rules.multipliers, rounding)
+                                         : figuresOf(employeeSums.sums, rates, rounding);
         table.rows.push_back(figuresRow(numbers::formatInteger(static_cast<qint64>(table.rows.size()) + 1), line.name,
-                                        shown, line.figures, rounding, rules.byDayType()));
+                                        shown, line.figures, rounding, rules.byDayType(), false));
         table.lines.push_back(std::move(line));
     }
     if (auto problem = notFiniteProblem(table)) {
@@ -646,10 +791,11 @@ void showWageTable(GridModel &grid, MainShell &shell, const WageTable &table)
 {
     grid.resetGrid();
     recordview::setRecordColumns(grid, shell, true);
-    if (table.rules.byDayType()) {
-        grid.setColumnCount(wageColumnCount + dayTypeColumnCount);
-        for (int i = 0; i < dayTypeColumnCount; ++i)
-            grid.setCell(0, wageColumnCount + i, QString::fromUtf16(dayTypeColumnTitles[i]));
+    const QStringList extra = extraColumnTitles(table);
+    if (!extra.isEmpty()) {
+        grid.setColumnCount(wageColumnCount + static_cast<int>(extra.size()));
+        for (int i = 0; i < extra.size(); ++i)
+            grid.setCell(0, wageColumnCount + i, extra.at(i));
     }
     if (!table.rows.empty())
         grid.setRows(1, table.rows);
@@ -683,9 +829,14 @@ WageTotals totalsOf(const WageTable &table)
         s.kinds.workdayPay += f.kinds.workdayPay;
         s.kinds.restDayPay += f.kinds.restDayPay;
         s.kinds.holidayPay += f.kinds.holidayPay;
+        s.base += f.base;
+        s.allowance += f.allowance;
+        s.otherDeduction += f.otherDeduction;
+        s.payable += f.payable;
     }
-    for (double *money : {&s.regularPay, &s.overtimePay, &s.piecePay, &s.deductions, &s.total, &s.kinds.workdayPay,
-                          &s.kinds.restDayPay, &s.kinds.holidayPay})
+    for (double *money :
+         {&s.regularPay, &s.overtimePay, &s.piecePay, &s.deductions, &s.total, &s.kinds.workdayPay, &s.kinds.restDayPay,
+          &s.kinds.holidayPay, &s.base, &s.allowance, &s.otherDeduction, &s.payable})
         *money = roundMoney(*money, table.rounding);
     return totals;
 }
@@ -696,7 +847,30 @@ QStringList totalsRow(const WageTable &table)
         return {};
     const WageTotals totals = totalsOf(table);
     return figuresRow(QString::fromUtf16(totalsText), QString::number(totals.employees) + QString::fromUtf16(u"人"),
-                      table.lines.front().period, totals.sums, table.rounding, table.rules.byDayType());
+                      table.lines.front().period, totals.sums, table.rounding, table.rules.byDayType(),
+                      table.monthlyItems);
+}
+
+QStringList extraColumnTitles(const WageTable &table)
+{
+    QStringList titles;
+    if (table.rules.byDayType()) {
+        for (const char16_t *title : dayTypeColumnTitles)
+            titles << QString::fromUtf16(title);
+    }
+    if (table.monthlyItems) {
+        for (const char16_t *title : monthlyColumnTitles)
+            titles << QString::fromUtf16(title);
+    }
+    return titles;
+}
+
+bool usesFallbackRates(const WageLine &line)
+{
+    if (!line.onRoster)
+        return true;
+    return std::any_of(line.ratePeriods.begin(), line.ratePeriods.end(),
+                       [](const RatePeriod &period) { return period.fallback; });
 }
 
 namespace {
@@ -805,6 +979,13 @@ QString periodNote(Database &db, const RecordCondition &period, const PayRules &
         lines << QStringLiteral("工资周期%1：%2")
                      .arg(payperiod::startText(rules.payPeriodStart), payperiod::periodText(*dates));
     lines << calendarNotes(db, period, rules);
+    const auto dates = payMonthDates(period, rules.payPeriodStart);
+    if (ratedPeriodOf(period, dates).months.empty()) {
+        const std::optional<roster::Roster> roster = roster::readRoster(db);
+        if (roster && std::any_of(roster->rates.begin(), roster->rates.end(),
+                                  [](const roster::RateSet &set) { return set.hasMonthlyItems(); }))
+            lines << QString::fromUtf16(noMonthlyItemsNote);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

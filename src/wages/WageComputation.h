@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,6 +79,15 @@ std::optional<PayRules> readPayRules(Database &db);
 inline constexpr int dayTypeColumnCount = 6;
 inline constexpr const char16_t *dayTypeColumnTitles[dayTypeColumnCount] = {
     u"平日加班(时)", u"休息日(时)", u"节假日(时)", u"平日加班工资(元)", u"休息日工资(元)", u"节假日工资(元)"};
+
+// With a roster whose rate sets have monthly items, the columns after 总工资(元) (and after those of
+// 按劳动法): 底薪, 补贴 and 其他扣款 pro rata by the days employed, and 应发工资 = 总工资 + 底薪 + 补贴 − 其他扣款.
+inline constexpr int monthlyColumnCount = 4;
+inline constexpr const char16_t *monthlyColumnTitles[monthlyColumnCount] = {u"底薪(元)", u"补贴(元)", u"其他扣款(元)",
+                                                                            u"应发工资(元)"};
+// Under the table when the period is not made of whole months and some rate set has monthly items.
+inline constexpr char16_t noMonthlyItemsNote[] =
+    u"期间不是整月（单日、各年同月或不限期间）：底薪、补贴、其他扣款未计入";
 
 // Each text's leading number; an empty or non-numeric text gives 0.
 WageRates toRates(const RateTexts &texts);
@@ -160,6 +170,35 @@ struct WageFigures
     double deductions = 0.0;
     double total = 0.0;
     OvertimeKinds kinds; // under 按劳动法 only
+    // The monthly items of a roster's rate sets, pro rata, and 应发工资; 0 without them.
+    double base = 0.0;
+    double allowance = 0.0;
+    double otherDeduction = 0.0;
+    double payable = 0.0;
+};
+
+// The rates a row was paid at over a stretch of its days: a rate set of the roster, or the wage
+// window's (--rates) where none is in force.
+struct RatePeriod
+{
+    QDate first; // invalid for records whose 年/月/日 is no date
+    QDate last;
+    WageRates rates;
+    bool fallback = true;
+
+    bool operator==(const RatePeriod &) const = default;
+};
+
+// The monthly items of one month (or pay month): each value of the set in force on its last day,
+// times the days employed in it over its days, rounded to the fen.
+struct MonthlyShare
+{
+    QDate first;
+    QDate last;
+    int days = 0;                    // of the month
+    int employed = 0;                // days of it from 入职日期 to 离职日期
+    std::array<double, 3> values{};  // 底薪, 补贴, 其他扣款 per whole month
+    std::array<double, 3> amounts{}; // pro rata, to the fen
 };
 
 struct WageLine
@@ -167,6 +206,13 @@ struct WageLine
     QString name;
     QString period; // as the table shows it, with closedMark for a closed month
     WageFigures figures;
+    // With a roster (empty without one):
+    bool onRoster = false;
+    QString number = {}; // 工号
+    QString team = {};   // 班组 on the period's last day (or today's)
+    // The stretches of days with the rates each was paid at, oldest first.
+    std::vector<RatePeriod> ratePeriods = {};
+    std::vector<MonthlyShare> monthly = {};
 };
 
 struct WageTable
@@ -189,6 +235,12 @@ struct WageTable
     QString period;
     // Under 按劳动法, what the calendar of the records' years does not know ("2027年没有调休安排：…").
     QStringList calendarNotes;
+    // The rows were paid by the book's roster.
+    bool byRoster = false;
+    // Some row has a monthly item: the columns of monthlyColumnTitles follow.
+    bool monthlyItems = false;
+    // What the table leaves out and says under it (noMonthlyItemsNote).
+    QStringList notes;
 };
 
 // The whole period: every figure summed over the employees.
@@ -202,9 +254,14 @@ struct WageTotals
 // of adding binary numbers: the totals add up to the cent like the rows.
 WageTotals totalsOf(const WageTable &table);
 // The totals as a row under the wage table's columns: "合计", "3人", the period, the six sums,
-// the gap and the five amounts (and the six of the kinds under 按劳动法). Empty for a table
-// without rows.
+// the gap and the five amounts (and the six of the kinds under 按劳动法, the four monthly columns
+// when shown). Empty for a table without rows.
 QStringList totalsRow(const WageTable &table);
+// The titles of the columns after 总工资(元) that the table has, in their order.
+QStringList extraColumnTitles(const WageTable &table);
+// A row paid some records at the wage window's rates (--rates): a name not on the roster, or a
+// day no rate set of the roster covers.
+bool usesFallbackRates(const WageLine &line);
 
 // Sums each employee's records of the period (year, month and day of the condition) and works
 // out the pay, each of the four amounts rounded as asked and the total added from the rounded
@@ -218,6 +275,9 @@ QStringList totalsRow(const WageTable &table);
 // 休息日 or 法定节假日 at its own, all of the regular rate (the overtime rate is not used); pieces of
 // a 休息日 or 法定节假日 count that day's multiplier times in 计件工资. 加班工资 is the sum of the
 // three kinds, each rounded once.
+// With a roster in the book each record is paid at the rate set in force on its date (the
+// worker's, else the team's, else `rates`), and the rows follow the roster (see RatedPay.h);
+// a book without one gives the table described above.
 WageTable computeWages(Database &db, const QString &sheetName, const RecordCondition &period, const QString &employee,
                        const WageRates &rates, MoneyRounding rounding = MoneyRounding::None,
                        const PayRules &rules = {});
@@ -237,8 +297,9 @@ std::optional<WageTable> computeForWindow(AppContext &ctx, const RecordCondition
 // them.
 std::optional<PayRules> keepPayRules(AppContext &ctx, settings::OvertimeRule rule, const QString &multipliers);
 
-// What the wage window says under its rule: the pay month's dates under a pay period, and what the
-// calendar does not know of the period's years under 按劳动法. Empty when there is nothing to say.
+// What the wage window says under its rule: the pay month's dates under a pay period, what the
+// calendar does not know of the period's years under 按劳动法, and noMonthlyItemsNote when the
+// period leaves out a roster's monthly items. Empty when there is nothing to say.
 QString periodNote(Database &db, const RecordCondition &period, const PayRules &rules);
 
 // "计算": the table of the current sheet in the grid, which then is a free table; or the message

@@ -18,6 +18,7 @@
 #include "grid/GridModel.h"
 #include "platform/RunDirectory.h"
 #include "recordview/RecordGrid.h"
+#include "roster/Roster.h"
 #include "wages/Money.h"
 #include "wages/Payslips.h"
 #include "wages/WageComputation.h"
@@ -134,15 +135,25 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
     if (const auto problem = overrideRules(run, check))
         return refuse(*problem);
     const wages::WageRates wageRates = wages::toRates(*rateTexts);
-    // Every amount would be 0: most likely the wrong run directory, or rates never entered.
-    if (!named && !wages::anyPayRate(wageRates))
-        return refuse(
-            QStringLiteral("没有设置工资标准：%1 中没有，--rates 也没有给出（如 --rates zhenban=10,jiaban=15）")
-                .arg(QDir::toNativeSeparators(iniPath)));
+    // Without a rate that pays, every amount paid at these rates would be 0: most likely the wrong
+    // run directory, or rates never entered. A roster's rate sets may leave them unused.
+    const bool noRates = !named && !wages::anyPayRate(wageRates);
+    const QString noRatesMessage =
+        QStringLiteral("没有设置工资标准：%1 中没有，--rates 也没有给出（如 --rates zhenban=10,jiaban=15）")
+            .arg(QDir::toNativeSeparators(iniPath));
 
     Database database;
     if (!database.openDatabase(run.book, run.password, Database::OpenMode::ReadOnly))
-        return refuse(cannotOpenMessage(database, run.book));
+        return refuse(noRates ? noRatesMessage : cannotOpenMessage(database, run.book));
+    if (noRates) {
+        const std::optional<bool> withRoster = roster::hasRoster(database);
+        if (!withRoster) {
+            qCWarning(lcApp).noquote() << "cannot read the roster:" << database.lastError();
+            return refuse(recordview::readFailedMessage());
+        }
+        if (!*withRoster)
+            return refuse(noRatesMessage);
+    }
     const QString sheetName = run.value(options::sheet.name);
     if (!sheetExists(database, sheetName))
         return refuse(noSheetMessage(sheetName, run.book));
@@ -171,8 +182,18 @@ std::optional<ComputedWages> computeFromOptions(Invocation &run, int &status)
     case wages::WageOutcome::NothingToCompute:
         break;
     }
+    if (noRates) {
+        QStringList unpaid;
+        for (const wages::WageLine &line : computed.table.lines) {
+            if (wages::usesFallbackRates(line))
+                unpaid << line.name;
+        }
+        if (!unpaid.isEmpty())
+            return refuse(noRatesMessage + QStringLiteral("；员工名册没有给出这些人全部记录的工资标准：%1")
+                                               .arg(unpaid.join(QStringLiteral("、"))));
+    }
     // What the calendar does not know changes what the law's rule pays: said, not hidden.
-    for (const QString &note : computed.table.calendarNotes)
+    for (const QString &note : computed.table.calendarNotes + computed.table.notes)
         writeText(run.err, QStringLiteral("quorvel: ") + note + QLatin1Char('\n'));
     return computed;
 }
@@ -249,7 +270,8 @@ const Command &wagesCommand()
         {QStringLiteral("--db 文件 --sheet 考勤表 [--year 年] [--month 月] [--day 日] [--employee 姓名]"),
          QStringLiteral("[--rates 键=值,...] [--rounding none|fen|jiao|yuan] [--data-dir 目录]"),
          QStringLiteral("[--overtime-rule none|law] [--multipliers a,b,c] [--format csv|xlsx] [--output 文件]"),
-         QStringLiteral("工资表，与“计算工资”相同；工资标准取自运行目录的 kqbpz.ini，--rates 给出的优先"),
+         QStringLiteral("工资表，与“计算工资”相同；有员工名册时按名册中记录当天有效的工资标准计算，"),
+         QStringLiteral("名册没有给出的按运行目录 kqbpz.ini 中的工资标准，--rates 给出的优先"),
          QStringLiteral("（zhenban 正班费、jiaban 加班费、jijianfei 计件费、jijiandanwei 计件单位、"),
          QStringLiteral("chidaoKC 迟到1分扣除、kuanggongKC 旷工1天扣除）；--overtime-rule 与 --multipliers"),
          QStringLiteral("只在本次代替考勤数据库的加班规则与倍数（平日、休息日、节假日）；工资周期从上月某日起时，"),
