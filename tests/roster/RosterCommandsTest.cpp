@@ -170,6 +170,19 @@ TEST_F(RosterCommands, WriteAndListTheRoster)
     const QString li = QStringLiteral(",李四,,2026-02-01,2026-03-31,88,,夜班\r\n");
     EXPECT_EQ(current.out, header + zhang + wang);
     EXPECT_EQ(run(QStringLiteral("employees"), {QStringLiteral("--all")}).out, header + zhang + wang + li);
+    // Into a file: the same rows behind a byte order mark, or a workbook.
+    const QString csvFile = ws.path(QStringLiteral("名册.csv"));
+    EXPECT_EQ(run(QStringLiteral("employees"), {QStringLiteral("--all"), QStringLiteral("--output"), csvFile}).exitCode,
+              0);
+    EXPECT_EQ(readAll(csvFile), "\xEF\xBB\xBF" + (header + zhang + wang + li).toUtf8());
+    const QString xlsxFile = ws.path(QStringLiteral("名册.xlsx"));
+    EXPECT_EQ(run(QStringLiteral("employees"),
+                  {QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--output"), xlsxFile})
+                  .exitCode,
+              0);
+    const XlsxContent workbook = readXlsx(xlsxFile);
+    EXPECT_EQ(workbook.cells.at(QStringLiteral("B2")), QStringLiteral("s:张叁"));
+    EXPECT_EQ(workbook.cells.count(QStringLiteral("B4")), 0u);
 
     // Items left out take the kqbpz.ini rates (or the owner's earlier set).
     const ProgramRun listed = run(QStringLiteral("rates"), {QStringLiteral("--list")});
