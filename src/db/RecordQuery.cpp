@@ -19,10 +19,18 @@ std::optional<QStringList> readEmployeeNames(Database &db, const QString &sheet)
     QStringList names;
     if (!sheet::isValidName(sheet))
         return std::nullopt;
-    // Ordered by the first record of each name; without an order the engine could read the
-    // names from the index on 姓名, sorted.
-    Recordset *rows = db.query(QStringLiteral("SELECT \"姓名\" FROM ") + quoteIdentifier(sheet) +
-                               QStringLiteral(" GROUP BY \"姓名\" ORDER BY MIN(\"ID\")"));
+    // Ordered by the first record of each name. The names are found by leaping through the
+    // index on 姓名 from one name to the next, and each one's first record is the first entry of
+    // its run: a few lookups per name, where grouping the sheet reads every record (a whole
+    // sheet's worth for each 添加工时).
+    const QString table = quoteIdentifier(sheet);
+    Recordset *rows = db.query(
+        QStringLiteral("WITH RECURSIVE names(name) AS (SELECT MIN(\"姓名\") FROM %1 UNION ALL SELECT (SELECT "
+                       "MIN(\"姓名\") FROM %1 WHERE \"姓名\" > names.name) FROM names WHERE names.name IS NOT NULL) "
+                       "SELECT name, (SELECT MIN(\"ID\") FROM %1 WHERE \"姓名\" = names.name) AS first FROM names "
+                       "WHERE name IS NOT NULL UNION ALL SELECT NULL, MIN(\"ID\") FROM %1 WHERE \"姓名\" IS NULL "
+                       "HAVING COUNT(*) > 0 ORDER BY first")
+            .arg(table));
     if (!rows)
         return std::nullopt;
     QSet<QString> seen; // an empty name and a missing one show alike: list them once

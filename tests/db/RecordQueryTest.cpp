@@ -108,3 +108,29 @@ TEST(RecordQueryTest, SelectsTheMatchingRecordsOfASheet)
     condition.day = QStringLiteral("+10");
     EXPECT_EQ(ids(condition), QStringLiteral("4"));
 }
+
+// The names of a sheet in the order of each one's first record: names that come back after
+// others, a record without a name and one with an empty name (shown once), and names whose
+// sort order differs from the order of their records.
+TEST(RecordQueryTest, EmployeeNamesComeInTheOrderOfTheirFirstRecords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.mdb"));
+    const QString sheetName = QStringLiteral("考勤");
+    ASSERT_TRUE(dbfiles::createDatabaseWithSheet(path, sheetName, QString()));
+    Database db;
+    ASSERT_TRUE(db.openDatabase(path, QString()));
+    EXPECT_EQ(readEmployeeNames(db, sheetName), QStringList());
+    const QVariant names[] = {
+        QStringLiteral("王五"), QStringLiteral("张三"),    QStringLiteral("王五"), QVariant(),
+        QStringLiteral("123"),  QStringLiteral("O'Brien"), QStringLiteral(""),     QStringLiteral("张三"),
+        QStringLiteral("阿明")};
+    for (const QVariant &name : names) {
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(sheetName) +
+                                   QStringLiteral(" (\"姓名\", \"年\", \"月\", \"日\") VALUES (?, 2026, 1, 1)"),
+                               {name}));
+    }
+    EXPECT_EQ(readEmployeeNames(db, sheetName),
+              (QStringList{QStringLiteral("王五"), QStringLiteral("张三"), QString(), QStringLiteral("123"),
+                           QStringLiteral("O'Brien"), QStringLiteral("阿明")}));
+}
