@@ -304,6 +304,16 @@ std::optional<QStringList> changeDetails(Database &db, qint64 change)
 
 Result ChangeRecorder::commit()
 {
+    Result result = finish();
+    if (result.outcome == Outcome::Done || result.outcome == Outcome::NothingChanged) {
+        if (!m_transaction.commit())
+            result.outcome = Outcome::Failed;
+    }
+    return result;
+}
+
+Result ChangeRecorder::finish()
+{
     Result result;
     if (!started() || !m_transaction.isOpen())
         return result;
@@ -315,7 +325,7 @@ Result ChangeRecorder::commit()
         // Nothing changed: no entry in the history for it.
         if (!m_db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table(changesTable)), {m_id}))
             return result;
-        result.outcome = m_transaction.commit() ? Outcome::NothingChanged : Outcome::Failed;
+        result.outcome = Outcome::NothingChanged;
         return result;
     }
     const auto closed = closedMonthOfChange(m_db, m_sheet, m_id);
@@ -330,7 +340,7 @@ Result ChangeRecorder::commit()
                       {*rows, m_id}) ||
         !keepAfterImages(m_db, m_sheet, m_id) || !prune(m_db))
         return result;
-    result.outcome = m_transaction.commit() ? Outcome::Done : Outcome::Failed;
+    result.outcome = Outcome::Done;
     return result;
 }
 
@@ -358,7 +368,7 @@ std::optional<std::vector<Change>> listChanges(Database &db)
     return changes;
 }
 
-Result undoChanges(Database &db, const std::vector<Change> &named)
+Result undoChanges(Database &db, const std::vector<Change> &named, const std::function<bool()> &alongside)
 {
     Result result;
     if (named.empty())
@@ -422,6 +432,8 @@ Result undoChanges(Database &db, const std::vector<Change> &named)
             return result;
         result.rows += change.rows;
     }
+    if (alongside && !transaction.step(alongside))
+        return result;
     result.outcome = transaction.commit() ? Outcome::Done : Outcome::Failed;
     return result;
 }

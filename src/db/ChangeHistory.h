@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,6 +79,8 @@ public:
 
     // The change could be opened; the commands below fail otherwise.
     bool started() const { return m_id > 0; }
+    // The change's number in the history (0 until it is started).
+    qint64 id() const { return m_id; }
 
     // Keeps the rows that the clause (" WHERE ...", or "" for all) selects as they are now,
     // each row once per change: call it before the statement that changes or deletes them.
@@ -91,6 +94,11 @@ public:
     // bounds, and commits. Anything but Done and NothingChanged leaves the book as it was before
     // the transaction.
     [[nodiscard]] Result commit();
+    // The same, except that the transaction stays open for the caller to commit, so that one
+    // transaction can record changes of several sheets: Done or NothingChanged leave it open
+    // (with NothingChanged the change's entry is gone again); anything else must end in a
+    // rollback.
+    [[nodiscard]] Result finish();
 
 private:
     Database &m_db;
@@ -127,8 +135,11 @@ std::optional<QStringList> changeDetails(Database &db, qint64 change);
 // recorded changes are no longer exactly these, (RecordsChanged) when a row is no longer as the
 // change left it (changed by another program, or by an earlier version that keeps no history),
 // (ClosedMonth) when a row concerned is dated in a closed month; Failed when a statement fails.
-// Only Done changes the book.
-[[nodiscard]] Result undoChanges(Database &db, const std::vector<Change> &named);
+// Only Done changes the book. `alongside`, when given, runs inside the same transaction after
+// the records are put back and before the commit (tables of the program's own that a change
+// touched as well); its false fails the undo.
+[[nodiscard]] Result undoChanges(Database &db, const std::vector<Change> &named,
+                                 const std::function<bool()> &alongside = {});
 
 // The sheet's history and closed months go, inside the caller's transaction (with the sheet).
 [[nodiscard]] bool forgetSheet(Database &db, const QString &sheet);
