@@ -94,8 +94,18 @@ std::optional<QString> typedValueProblem(const QString &field, const QString &ty
     return std::nullopt;
 }
 
-bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QString &command)
+bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &typed, const QString &command)
 {
+    std::optional<roster::Roster> roster;
+    AddEmployeeInput input = typed;
+    if (!input.name.isEmpty()) {
+        roster = rosterFor(ctx);
+        if (!roster)
+            return false;
+        // With a roster the name is a worker's: blanks around it would make another one.
+        if (!roster->empty())
+            input.name = input.name.trimmed();
+    }
     // The sheet holds no longer name; said before anything is tried.
     const int nameWidth = sheet::columns[1].width;
     if (input.name.toUcs4().size() > nameWidth) {
@@ -123,11 +133,8 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QSt
     // and a worker who is not employed on the day gets no record.
     QStringList newWorkers;
     QDate recordDay;
-    if (!input.name.isEmpty()) {
-        const std::optional<roster::Roster> roster = rosterFor(ctx);
-        if (!roster)
-            return false;
-        if (!roster->empty()) {
+    if (roster && !roster->empty()) {
+        {
             const auto part = [](const QString &text) { return static_cast<int>(typedWholeNumber(text).value_or(0)); };
             recordDay = QDate(part(year), part(month), part(day));
             if (!recordDay.isValid()) {

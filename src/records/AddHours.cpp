@@ -421,7 +421,11 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
             return refused;
         }
     }
-    const QStringList names = withRoster ? rosterTargetNames(request, *roster) : targetNames(request, sheetNames);
+    // With a roster a typed name is a worker's: blanks around it would make another one.
+    AddHoursRequest trimmed = request;
+    if (withRoster)
+        trimmed.namedEmployee = request.namedEmployee.trimmed();
+    const QStringList names = withRoster ? rosterTargetNames(trimmed, *roster) : targetNames(request, sheetNames);
     if (withRoster && request.target == HoursTarget::AllEmployees && names.isEmpty()) {
         HoursOutcome refused{dateText(request.date.year(), request.date.month(), request.date.day()) +
                                  QStringLiteral("没有要添加工时的在职员工。"),
@@ -443,7 +447,7 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         ctx.prompter.inform(QStringLiteral("请在左员工列表框选择要加工时的员工"), MessageIcon::None);
         return {};
     }
-    if (request.target == HoursTarget::NamedEmployee && request.namedEmployee.isEmpty()) {
+    if (request.target == HoursTarget::NamedEmployee && trimmed.namedEmployee.isEmpty()) {
         ctx.prompter.inform(QStringLiteral("请输入要添加工时的员工姓名"), MessageIcon::None);
         return {};
     }

@@ -155,7 +155,8 @@ void finishCellEdit(AppContext &ctx)
     // With a roster, a name typed into 姓名 that is no worker's on the record's day becomes one only
     // when the user says so; a worker not employed on that day takes no record.
     std::optional<NewWorker> newWorker;
-    if (*column == QString::fromUtf16(sheet::columns[1].name) && !newText.isEmpty()) {
+    QString storedText = newText;
+    if (*column == QString::fromUtf16(sheet::columns[1].name) && !newText.trimmed().isEmpty()) {
         const std::optional<roster::Roster> roster = rosterFor(ctx);
         if (!roster) {
             grid.setCell(edited.row, edited.column, *edited.oldText);
@@ -164,24 +165,26 @@ void finishCellEdit(AppContext &ctx)
         const auto record = numbers::typedWholeNumber(id);
         const QDate day = record ? recordDate(ctx.db, ctx.state.sheetName, *record) : QDate();
         if (!roster->empty() && day.isValid()) {
-            if (const QStringList away = namesNotEmployedOn(*roster, {newText}, day); !away.isEmpty()) {
+            // The name is a worker's: blanks around it would make another one.
+            storedText = newText.trimmed();
+            if (const QStringList away = namesNotEmployedOn(*roster, {storedText}, day); !away.isEmpty()) {
                 grid.setCell(edited.row, edited.column, *edited.oldText);
                 ctx.prompter.inform(notEmployedMessage(away, day), MessageIcon::Warning);
                 return;
             }
-            if (!namesNotOnRoster(*roster, {newText}, day).isEmpty()) {
-                if (!ctx.prompter.ask(notOnRosterQuestion({newText}), MessageIcon::Question)) {
+            if (!namesNotOnRoster(*roster, {storedText}, day).isEmpty()) {
+                if (!ctx.prompter.ask(notOnRosterQuestion({storedText}), MessageIcon::Question)) {
                     grid.setCell(edited.row, edited.column, *edited.oldText);
                     return;
                 }
-                newWorker = NewWorker{newText, day};
+                newWorker = NewWorker{storedText, day};
             }
         }
     }
     QString shown;
     bool notADate = false;
     QString rosterProblem;
-    const history::Result written = writeBack(ctx, id, *column, newText, shown, notADate, newWorker, rosterProblem);
+    const history::Result written = writeBack(ctx, id, *column, storedText, shown, notADate, newWorker, rosterProblem);
     if (written.outcome == history::Outcome::Done) {
         // The cell shows what the record holds: a date in the program's form.
         if (shown != newText)

@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "db/RecordQuery.h"
 #include "db/Transaction.h"
+#include "roster/RosterEdit.h"
 
 namespace quorvel::records {
 
@@ -27,6 +28,9 @@ QString quoted(const QStringList &names)
 
 std::optional<roster::Roster> rosterFor(AppContext &ctx)
 {
+    // Without an open book the command fails on its own, saying so.
+    if (!ctx.db.isOpen())
+        return roster::Roster{};
     std::optional<roster::Roster> read = roster::readRoster(ctx.db);
     if (!read) {
         const QString reason = ctx.db.lastFailureReason();
@@ -155,12 +159,22 @@ std::optional<QStringList> newWorkerNames(AppContext &ctx, const QStringList &na
 bool addNewWorkers(AppContext &ctx, Transaction &transaction, const QStringList &names, const QDate &hired,
                    QString &error)
 {
-    (void)ctx;
-    (void)transaction;
-    (void)names;
-    (void)hired;
-    error = QStringLiteral("员工名册尚不能写入");
-    return false;
+    for (const QString &name : names) {
+        roster::EditResult added;
+        roster::WorkerFields fields;
+        fields.name = name;
+        fields.hired = hired;
+        // A refused worker leaves nothing behind in the batch.
+        const bool stepped = transaction.step([&] {
+            added = roster::addWorkerIn(ctx.db, fields);
+            return added.done();
+        });
+        if (!stepped) {
+            error = added.message.isEmpty() ? ctx.db.lastFailureReason() : added.message;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace quorvel::records
