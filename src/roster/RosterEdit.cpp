@@ -132,9 +132,7 @@ WorkerFields trimmed(WorkerFields fields)
     return fields;
 }
 
-// Checks a new worker against the roster as it is (with the workers added before it in the
-// same batch); the refusal's message otherwise.
-std::optional<QString> newWorkerProblem(const Roster &roster, const WorkerFields &fields)
+std::optional<QString> problemOfTrimmed(const Roster &roster, const WorkerFields &fields)
 {
     if (const auto problem = nameProblem(fields.name))
         return problem;
@@ -232,6 +230,11 @@ QString ownerText(const Roster &roster, const RateOwner &owner)
 
 } // namespace
 
+std::optional<QString> newWorkerProblem(const Roster &roster, const WorkerFields &fields)
+{
+    return problemOfTrimmed(roster, trimmed(fields));
+}
+
 std::optional<history::YearMonth> closedMonthWithin(Database &db, const QDate &from, const std::optional<QDate> &to)
 {
     const auto months = history::closedMonthsOfBook(db);
@@ -253,7 +256,7 @@ EditResult addWorkerIn(Database &db, const WorkerFields &given)
     const auto roster = readRoster(db);
     if (!roster)
         return failure(db);
-    if (const auto problem = newWorkerProblem(*roster, fields))
+    if (const auto problem = problemOfTrimmed(*roster, fields))
         return refused(*problem);
     const qint64 id = insertWorker(db, fields);
     if (id == 0)
@@ -290,7 +293,7 @@ EditResult addWorkers(Database &db, const std::vector<WorkerFields> &workers)
             return false;
         for (size_t i = 0; i < workers.size(); ++i) {
             const WorkerFields fields = trimmed(workers[i]);
-            if (const auto problem = newWorkerProblem(*roster, fields)) {
+            if (const auto problem = problemOfTrimmed(*roster, fields)) {
                 result = refused(QStringLiteral("第%1行：").arg(i + 1) + *problem);
                 result.id = static_cast<qint64>(i);
                 return false;

@@ -69,6 +69,11 @@ struct WorkerChanges
 // when the book cannot be read.
 std::optional<history::YearMonth> closedMonthWithin(Database &db, const QDate &from, const std::optional<QDate> &to);
 
+// Why the worker cannot be added to the roster as it is (its names, numbers and cards taken,
+// 姓名 or 入职日期 missing, …), in the words addWorker refuses with; nothing when it can. The
+// fields are taken trimmed.
+std::optional<QString> newWorkerProblem(const Roster &roster, const WorkerFields &fields);
+
 // Adds a worker (its own transaction). Refused when 姓名 is empty, is a current worker's or
 // someone's former name, when 工号 or 考勤卡号 is another worker's, when 入职日期 is missing, or
 // 离职日期 lies before it.
