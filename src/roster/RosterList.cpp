@@ -1,5 +1,8 @@
 #include "roster/RosterList.h"
 
+#include "common/SafeFile.h"
+#include "roster/RosterFiles.h"
+
 namespace quorvel::roster {
 
 QStringList listTitles()
@@ -46,6 +49,18 @@ std::vector<const Worker *> listedWorkers(const Roster &roster, const QString &s
             listed.push_back(&worker);
     }
     return listed;
+}
+
+bool exportRoster(const Roster &roster, bool all, const QDate &today, const QString &path, QString &reason)
+{
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return writeRosterXlsx(roster, all, today, path, reason);
+    QString error;
+    if (safefile::writeAtomically(path, rosterCsv(roster, all, today).toUtf8(), &error))
+        return true;
+    qWarning("roster export to %s failed: %s", qPrintable(path), qPrintable(error));
+    reason = safefile::writeFailureText(path);
+    return false;
 }
 
 QStringList knownTeams(const Roster &roster)

@@ -25,6 +25,10 @@ std::vector<const Worker *> listedWorkers(const Roster &roster, const QString &s
 // The teams the roster knows (every team a worker had), each once, sorted.
 QStringList knownTeams(const Roster &roster);
 
+// "导出名册": the roster as CSV (UTF-8) or .xlsx, by the path's ending, written beside the target
+// and renamed into place; false with the reason in Chinese.
+bool exportRoster(const Roster &roster, bool all, const QDate &today, const QString &path, QString &reason);
+
 // "2026-03-05": the one form in which the roster window and its files show a date.
 QString dayText(const QDate &date);
 
