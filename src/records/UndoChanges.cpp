@@ -5,6 +5,7 @@
 #include "context/Prompter.h"
 #include "db/Database.h"
 #include "recordview/RecordGrid.h"
+#include "roster/RosterEdit.h"
 
 namespace quorvel::records {
 
@@ -36,12 +37,15 @@ QString question(AppContext &ctx, const std::vector<history::Change> &taken)
 }
 
 // Asks, then takes back the changes (newest first) as one transaction.
-bool undo(AppContext &ctx, const std::vector<history::Change> &taken)
+bool undo(AppContext &ctx, const std::vector<history::Change> &named)
 {
+    // A rename of the roster is one change per sheet and goes back whole: the question names
+    // all of them.
+    const std::vector<history::Change> taken = roster::withWholeRenames(ctx.db, named).value_or(named);
     if (!ctx.prompter.ask(question(ctx, taken), MessageIcon::Question, QStringLiteral("询问：")))
         return false;
     // Exactly the changes the question named: one that another program made meanwhile stays.
-    const history::Result result = history::undoChanges(ctx.db, taken);
+    const history::Result result = roster::undoChanges(ctx.db, taken);
     switch (result.outcome) {
     case history::Outcome::Done:
     case history::Outcome::NothingChanged:

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include "common/Clock.h"
 #include "common/Logging.h"
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
@@ -399,9 +400,7 @@ EditResult editWorker(Database &db, qint64 workerId, const WorkerChanges &change
                 result = refused(*problem);
                 return false;
             }
-            const QDate from = changes.teamFrom       ? *changes.teamFrom
-                               : worker.teams.empty() ? hired
-                                                      : QDate::currentDate();
+            const QDate from = changes.teamFrom ? *changes.teamFrom : worker.teams.empty() ? hired : clock::today();
             if (!from.isValid()) {
                 result = refused(QStringLiteral("请输入班组的起始日期"));
                 return false;
@@ -590,60 +589,96 @@ EditResult renameWorker(Database &db, qint64 workerId, const QString &givenName,
     return result;
 }
 
-history::Result undoChanges(Database &db, const std::vector<history::Change> &named)
+namespace {
+
+// A rename as the former names keep it, with the history entries it made.
+struct Rename
 {
-    // The renames whose entries are among the named changes: each is taken back whole, with
-    // its entries of the other sheets (the changes just below the named ones) and the roster.
-    struct Rename
-    {
-        qint64 worker = 0;
-        QString name;
-        qint64 first = 0;
-        qint64 last = 0;
-        qint64 rowid = 0;
-    };
+    qint64 worker = 0;
+    QString name;
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 rowid = 0;
+};
+
+// The renames, newest first, that have a history entry numbered `lowest` or above; nothing when
+// they cannot be read.
+std::optional<std::vector<Rename>> renamesFrom(Database &db, qint64 lowest)
+{
     std::vector<Rename> renames;
     Recordset *found = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
                                 {QString::fromUtf16(formerNamesTable)});
     if (!found)
-        return {};
+        return std::nullopt;
     const bool haveNames = !found->isEof();
     db.closeRecordset(found);
-    if (haveNames && !named.empty()) {
-        qint64 lowest = named.back().id;
-        for (const history::Change &change : named)
-            lowest = std::min(lowest, change.id);
-        Recordset *rows = db.query(QStringLiteral("SELECT worker_id, name, first_change, last_change, rowid FROM %1 "
-                                                  "WHERE last_change >= ? ORDER BY rowid DESC")
-                                       .arg(tableName(formerNamesTable)),
-                                   {lowest});
-        if (!rows)
-            return {};
-        for (; !rows->isEof(); rows->moveNext())
-            renames.push_back({rows->readField(1).integer, rows->readField(2).toText(), rows->readField(3).integer,
-                               rows->readField(4).integer, rows->readField(5).integer});
-        const bool whole = !rows->failed();
-        db.closeRecordset(rows);
-        if (!whole)
-            return {};
-    }
-    if (renames.empty())
-        return history::undoChanges(db, named);
+    if (!haveNames)
+        return renames;
+    Recordset *rows = db.query(QStringLiteral("SELECT worker_id, name, first_change, last_change, rowid FROM %1 "
+                                              "WHERE last_change >= ? ORDER BY rowid DESC")
+                                   .arg(tableName(formerNamesTable)),
+                               {lowest});
+    if (!rows)
+        return std::nullopt;
+    for (; !rows->isEof(); rows->moveNext())
+        renames.push_back({rows->readField(1).integer, rows->readField(2).toText(), rows->readField(3).integer,
+                           rows->readField(4).integer, rows->readField(5).integer});
+    const bool whole = !rows->failed();
+    db.closeRecordset(rows);
+    if (!whole)
+        return std::nullopt;
+    return renames;
+}
 
-    // The named changes, extended down to the first entry of the oldest rename among them.
-    qint64 downTo = named.back().id;
-    for (const Rename &rename : renames)
+qint64 lowestId(const std::vector<history::Change> &changes)
+{
+    qint64 lowest = changes.front().id;
+    for (const history::Change &change : changes)
+        lowest = std::min(lowest, change.id);
+    return lowest;
+}
+
+} // namespace
+
+std::optional<std::vector<history::Change>> withWholeRenames(Database &db, const std::vector<history::Change> &named)
+{
+    if (named.empty())
+        return named;
+    const auto renames = renamesFrom(db, lowestId(named));
+    if (!renames)
+        return std::nullopt;
+    // Down to the first entry of the oldest rename among them.
+    qint64 downTo = lowestId(named);
+    for (const Rename &rename : *renames)
         downTo = std::min(downTo, rename.first);
+    if (downTo == lowestId(named))
+        return named;
     const auto changes = history::listChanges(db);
     if (!changes)
-        return {};
+        return std::nullopt;
     std::vector<history::Change> all = named;
     for (const history::Change &change : *changes) {
-        if (change.id < named.back().id && change.id >= downTo)
+        if (change.id < lowestId(named) && change.id >= downTo)
             all.push_back(change);
     }
-    return history::undoChanges(db, all, [&db, &renames] {
-        for (const Rename &rename : renames) {
+    return all;
+}
+
+history::Result undoChanges(Database &db, const std::vector<history::Change> &named)
+{
+    if (named.empty())
+        return history::undoChanges(db, named);
+    const auto all = withWholeRenames(db, named);
+    if (!all)
+        return {};
+    const auto renames = renamesFrom(db, lowestId(*all));
+    if (!renames)
+        return {};
+    if (renames->empty())
+        return history::undoChanges(db, *all);
+    // The roster goes back in the undo's own transaction, newest rename first.
+    return history::undoChanges(db, *all, [&db, &renames] {
+        for (const Rename &rename : *renames) {
             if (!db.execute(QStringLiteral("UPDATE %1 SET name = ? WHERE id = ?").arg(tableName(workersTable)),
                             {rename.name, rename.worker}) ||
                 !db.execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(tableName(formerNamesTable)),

@@ -101,9 +101,15 @@ std::optional<QString> newWorkerProblem(const Roster &roster, const WorkerFields
 // another worker's former name) or when `day` lies in a closed month.
 [[nodiscard]] EditResult renameWorker(Database &db, qint64 workerId, const QString &newName, const QDate &day);
 
+// The named changes (newest first, as history::listChanges gives them) with every other entry of
+// a rename among them: a rename of several sheets is one entry per sheet, and is taken back
+// whole. What the undo's question should name. Nothing when the book cannot be read.
+std::optional<std::vector<history::Change>> withWholeRenames(Database &db, const std::vector<history::Change> &named);
+
 // history::undoChanges that also takes back what a rename did to the roster: when the named
-// changes include a rename's entries, all of that rename's entries are taken back together with
-// its former name and the worker's name, in the same transaction. For every "撤销" of a book.
+// changes include a rename's entries, all of that rename's entries (withWholeRenames) are taken
+// back together with its former name and the worker's name, in the same transaction. For every
+// "撤销" of a book.
 [[nodiscard]] history::Result undoChanges(Database &db, const std::vector<history::Change> &named);
 
 // The owner of a rate set: a worker, or a team (workerId 0).

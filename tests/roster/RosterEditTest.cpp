@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "db/DatabaseFiles.h"
 #include "db/SheetSchema.h"
+#include "records/UndoChanges.h"
 #include "roster/Roster.h"
 #include "roster/RosterEdit.h"
 
@@ -339,10 +340,11 @@ TEST_F(RosterEdit, RenameKeepsClosedMonthsAndIsUndone)
     ASSERT_EQ(changes->size(), 2u);
     EXPECT_EQ(changes->front().command, QStringLiteral("改名"));
 
-    // "撤销" names the newest entry; the whole rename goes.
-    const history::Result undone = roster::undoChanges(ws.db, {changes->front()});
-    ASSERT_EQ(undone.outcome, history::Outcome::Done);
-    EXPECT_EQ(undone.rows, 2);
+    // "撤销" takes the newest entry; the question names the whole rename, and the whole rename goes.
+    ws.state.sheetName = sheetName;
+    ws.prompter.answers = {true};
+    ASSERT_TRUE(records::undoLastChange(ws.ctx)) << ws.prompter.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ws.prompter.texts().value(0), QStringLiteral("撤销最近的 2 项变更（共 2 条记录）吗？"));
     EXPECT_EQ(names(sheetName),
               (QStringList{QStringLiteral("张三/10"), QStringLiteral("张三/11"), QStringLiteral("李四/11")}));
     EXPECT_EQ(names(secondSheet), QStringList{QStringLiteral("张三/12")});

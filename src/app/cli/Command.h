@@ -67,6 +67,8 @@ struct Command
     // The name of the one argument the command takes besides its options ("FILE.json"); empty
     // when it takes none.
     QString argumentName = {};
+    // The argument may be left out (the handler decides when it is needed).
+    bool argumentOptional = false;
 };
 
 } // namespace quorvel::cli

@@ -25,6 +25,13 @@ const Command &backupCommand();
 const Command &calendarCommand();
 const Command &calendarImportCommand();
 const Command &bookSettingsCommand();
+const Command &employeesCommand();
+const Command &employeeAddCommand();
+const Command &employeeEditCommand();
+const Command &employeeLeaveCommand();
+const Command &employeeRenameCommand();
+const Command &ratesCommand();
+const Command &rosterImportCommand();
 
 namespace {
 
@@ -32,8 +39,11 @@ namespace {
 const QList<const Command *> &commandTable()
 {
     static const QList<const Command *> table{
-        &sheetsCommand(),   &recordsCommand(), &wagesCommand(),    &payslipsCommand(),       &addEmployeeCommand(),
-        &addHoursCommand(), &backupCommand(),  &calendarCommand(), &calendarImportCommand(), &bookSettingsCommand(),
+        &sheetsCommand(),         &recordsCommand(),       &wagesCommand(),          &payslipsCommand(),
+        &addEmployeeCommand(),    &addHoursCommand(),      &backupCommand(),         &calendarCommand(),
+        &calendarImportCommand(), &bookSettingsCommand(),  &employeesCommand(),      &employeeAddCommand(),
+        &employeeEditCommand(),   &employeeLeaveCommand(), &employeeRenameCommand(), &ratesCommand(),
+        &rosterImportCommand(),
     };
     return table;
 }
@@ -147,7 +157,7 @@ int dispatch(const QStringList &arguments, std::ostream &out, std::ostream &err,
     const qsizetype expected = command->argumentName.isEmpty() ? 1 : 2;
     if (parser.positionalArguments().size() > expected)
         return fail(err, QStringLiteral("多余的参数“%1”").arg(parser.positionalArguments().value(expected)));
-    if (parser.positionalArguments().size() < expected)
+    if (parser.positionalArguments().size() < expected && !command->argumentOptional)
         return fail(err, QStringLiteral("缺少 %1").arg(command->argumentName));
     if (!parser.isSet(db.name))
         return fail(err, QStringLiteral("缺少 --db 文件（考勤数据库）"));
