@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -278,6 +279,10 @@ TEST_F(WindowLayout, WindowsOfABookWithARosterShowEveryTextWhole)
     std::unique_ptr<QWidget> roster(new RosterWindow(ws.ctx, nullptr));
     roster->setAttribute(Qt::WA_DeleteOnClose, false);
     check(roster.get(), QStringLiteral("RosterWindow (roster)"));
+    // It opens whole on a small laptop screen at 150 %.
+    const QSize free = roster->screen()->availableGeometry().size();
+    EXPECT_LE(roster->width(), free.width());
+    EXPECT_LE(roster->height(), free.height());
 }
 
 TEST_F(WindowLayout, MessageBoxesShowTheirTitleTextAndButtons)

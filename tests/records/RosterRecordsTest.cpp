@@ -18,6 +18,7 @@
 #include "records/AddHoursWindow.h"
 #include "records/GridEdit.h"
 #include "records/MonthClosing.h"
+#include "records/Query.h"
 #include "records/QueryWindow.h"
 #include "roster/Roster.h"
 #include "roster/RosterEdit.h"
@@ -281,6 +282,24 @@ TEST_F(RosterRecordsTest, ANameTypedIntoTheGridThatIsNotOnTheRosterAsks)
     typeName(QStringLiteral("陈七"));
     EXPECT_TRUE(ws.prompter.messages.empty());
     EXPECT_EQ(namesOn(QDate(2026, 3, 2)).last(), QStringLiteral("陈七"));
+}
+
+TEST_F(RosterRecordsTest, AQueryFindsARenamedWorkerUnderTheFormerNameToo)
+{
+    // February is closed with a record of 张三; the rename on 3月3日 leaves it under the old name.
+    EXPECT_TRUE(ws.db.execute(QStringLiteral("INSERT INTO \"三月\" (姓名, 日期, 正班工时, 年, 月, 日) "
+                                             "VALUES ('张三', '2026年2月10日', 8, 2026, 2, 10)")));
+    ws.prompter.answers = {true};
+    ASSERT_TRUE(records::closeMonth(ws.ctx, {2026, 2}));
+    const auto roster = roster::readRoster(ws.db);
+    ASSERT_TRUE(roster::renameWorker(ws.db, roster->workerByName(QStringLiteral("张三"))->id, QStringLiteral("张叁"),
+                                     QDate(2026, 3, 3))
+                    .done());
+    records::queryRecords(ws.ctx, records::recordCondition(QStringLiteral("张叁"), {}, {}, {}));
+    EXPECT_EQ(ws.shownNames(), (QStringList{QStringLiteral("张叁"), QStringLiteral("张三")}));
+    // The old name alone is no worker's now: it finds what it names.
+    records::queryRecords(ws.ctx, records::recordCondition(QStringLiteral("张三"), {}, {}, {}));
+    EXPECT_EQ(ws.shownNames(), QStringList{QStringLiteral("张三")});
 }
 
 TEST(RosterRecords, WithoutARosterNamesStayFreeText)
