@@ -143,6 +143,14 @@ TEST_F(RosterCommands, WriteAndListTheRoster)
          0,
          QStringLiteral("已登记“李四”离职（2026年3月31日）")},
         {QStringLiteral("employee-leave"),
+         {n, QStringLiteral("王五"), QStringLiteral("--date"), QStringLiteral("2026-02-28")},
+         0,
+         QStringLiteral("已登记“王五”离职（2026年2月28日）")},
+        {QStringLiteral("employee-edit"),
+         {n, QStringLiteral("王五"), QStringLiteral("--left"), QString()},
+         0,
+         QStringLiteral("已修改员工“王五”")},
+        {QStringLiteral("employee-leave"),
          {n, QStringLiteral("孙七"), QStringLiteral("--date"), QStringLiteral("2026-03-31")},
          2,
          QStringLiteral("员工名册中没有“孙七”")},
@@ -170,6 +178,19 @@ TEST_F(RosterCommands, WriteAndListTheRoster)
     const QString li = QStringLiteral(",李四,,2026-02-01,2026-03-31,88,,夜班\r\n");
     EXPECT_EQ(current.out, header + zhang + wang);
     EXPECT_EQ(run(QStringLiteral("employees"), {QStringLiteral("--all")}).out, header + zhang + wang + li);
+    // Into a file: the same rows behind a byte order mark, or a workbook.
+    const QString csvFile = ws.path(QStringLiteral("名册.csv"));
+    EXPECT_EQ(run(QStringLiteral("employees"), {QStringLiteral("--all"), QStringLiteral("--output"), csvFile}).exitCode,
+              0);
+    EXPECT_EQ(readAll(csvFile), "\xEF\xBB\xBF" + (header + zhang + wang + li).toUtf8());
+    const QString xlsxFile = ws.path(QStringLiteral("名册.xlsx"));
+    EXPECT_EQ(run(QStringLiteral("employees"),
+                  {QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--output"), xlsxFile})
+                  .exitCode,
+              0);
+    const XlsxContent workbook = readXlsx(xlsxFile);
+    EXPECT_EQ(workbook.cells.at(QStringLiteral("B2")), QStringLiteral("s:张叁"));
+    EXPECT_EQ(workbook.cells.count(QStringLiteral("B4")), 0u);
 
     // Items left out take the kqbpz.ini rates (or the owner's earlier set).
     const ProgramRun listed = run(QStringLiteral("rates"), {QStringLiteral("--list")});

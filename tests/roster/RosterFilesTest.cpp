@@ -147,6 +147,19 @@ TEST_F(RosterFiles, ImportsAGbkCsv)
     EXPECT_EQ(again.rows[0].worker.number, QStringLiteral("001"));
     EXPECT_EQ(again.rows[0].worker.hired, d(2026, 1, 5));
     EXPECT_EQ(again.rows[0].formerNames, QStringList{QStringLiteral("张叁")});
+
+    // And so through an exported workbook.
+    const QString exported = ws.path(QStringLiteral("导出.xlsx"));
+    QString reason;
+    ASSERT_TRUE(writeRosterXlsx(read, true, d(2026, 12, 14), exported, reason)) << reason.toStdString();
+    const auto table = readTableFile(exported, reason);
+    ASSERT_TRUE(table.has_value()) << reason.toStdString();
+    EXPECT_EQ(table->rows.front(), rosterColumnTitles());
+    const ImportPreview fromXlsx = previewTable(*table, Roster());
+    ASSERT_TRUE(fromXlsx.writable()) << fromXlsx.problemLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(fromXlsx.rows.size(), 2u);
+    EXPECT_EQ(fromXlsx.rows[1].worker.name, QStringLiteral("李,四"));
+    EXPECT_EQ(fromXlsx.rows[1].worker.hired, d(2026, 2, 1));
 }
 
 // An .xlsx written by a spreadsheet library: titles above the header, the columns in another

@@ -16,9 +16,14 @@ int employeeEdit(Invocation &run)
     changes.hired = dayOption(run, hired, message);
     if (!message.isEmpty())
         return fail(run.err, message);
-    changes.left = dayOption(run, left, message);
-    if (!message.isEmpty())
-        return fail(run.err, message);
+    // --left "" takes the leaving date away: the worker is employed again.
+    if (run.isSet(left.name) && run.value(left.name).trimmed().isEmpty()) {
+        changes.left = QDate();
+    } else {
+        changes.left = dayOption(run, left, message);
+        if (!message.isEmpty())
+            return fail(run.err, message);
+    }
     for (const auto &[option, field] : {std::pair{&number, &changes.number}, std::pair{&team, &changes.team},
                                         std::pair{&card, &changes.card}, std::pair{&note, &changes.note}}) {
         if (run.isSet(option->name))
@@ -45,7 +50,8 @@ const Command &employeeEditCommand()
         {options::name, number, team, hired, left, card, note},
         {QStringLiteral("--db 文件 --name 姓名 [--number 工号] [--team 班组] [--hired YYYY-MM-DD] [--left YYYY-MM-DD]"),
          QStringLiteral("[--card 考勤卡号] [--note 备注]"),
-         QStringLiteral("修改员工名册中的员工；新班组从今天起（从未分过班组的员工从入职日期起）")},
+         QStringLiteral(
+             "修改员工名册中的员工；新班组从今天起（从未分过班组的员工从入职日期起）；--left \"\" 取消离职")},
         &employeeEdit};
     return command;
 }
