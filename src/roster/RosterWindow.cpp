@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -143,7 +144,11 @@ RosterWindow::RosterWindow(AppContext &ctx, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(bottom);
-    resize(780, 460);
+    // As wide as the list likes, but never beyond a small screen's free area.
+    QSize size(780, 460);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size());
+    resize(size);
 
     connect(m_search, &QLineEdit::textChanged, this, &RosterWindow::showWorkers);
     connect(m_showLeft, &QCheckBox::toggled, this, &RosterWindow::showWorkers);
