@@ -6,13 +6,21 @@
 
 namespace quorvel::roster {
 
-AllRates fallbackRates(const IniFile &ini)
+std::optional<AllRates> fallbackRates(const IniFile &ini, QString &problem)
 {
     AllRates rates{};
     const config::Key *keys[] = {&config::regularRate,   &config::overtimeRate,  &config::pieceRate,
                                  &config::piecesPerUnit, &config::lateDeduction, &config::absenceDeduction};
-    for (int i = 0; i < 6; ++i)
-        rates[static_cast<size_t>(i)] = numbers::typedNumber(config::read(ini, *keys[i])).value_or(0);
+    for (int i = 0; i < 6; ++i) {
+        const QString stored = config::read(ini, *keys[i]);
+        const std::optional<double> value = numbers::typedNumber(stored);
+        if (!value) {
+            problem = QStringLiteral("kqbpz.ini 中的") + QString::fromUtf16(rateTitle(static_cast<RateItem>(i))) +
+                      QStringLiteral("不是数字：") + stored;
+            return std::nullopt;
+        }
+        rates[static_cast<size_t>(i)] = *value;
+    }
     return rates;
 }
 

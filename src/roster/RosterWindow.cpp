@@ -373,9 +373,19 @@ void RosterWindow::showRates()
     m_rates->resizeColumnsToContents();
 }
 
+std::optional<roster::AllRates> RosterWindow::windowRates()
+{
+    QString problem;
+    const std::optional<roster::AllRates> rates = roster::fallbackRates(m_ctx.ini(), problem);
+    if (!rates)
+        m_ctx.prompter.inform(problem, MessageIcon::Warning);
+    return rates;
+}
+
 bool RosterWindow::addRateSet(const roster::RateOwner &owner, const QDate &from, const roster::GivenRates &given)
 {
-    return tell(roster::addRateSet(m_ctx.db, owner, from, given, roster::fallbackRates(m_ctx.ini())));
+    const std::optional<roster::AllRates> fallback = windowRates();
+    return fallback && tell(roster::addRateSet(m_ctx.db, owner, from, given, *fallback));
 }
 
 void RosterWindow::addRateSetByDialog()
@@ -386,8 +396,10 @@ void RosterWindow::addRateSetByDialog()
         return;
     }
     const QDate today = clock::today();
-    const roster::AllRates previous =
-        roster::completeRates(m_roster, *owner, today, {}, roster::fallbackRates(m_ctx.ini()));
+    const std::optional<roster::AllRates> fallback = windowRates();
+    if (!fallback)
+        return;
+    const roster::AllRates previous = roster::completeRates(m_roster, *owner, today, {}, *fallback);
     RateSetDialog dialog(m_owner->currentText(), today, previous, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -419,7 +431,8 @@ bool RosterWindow::importPreview(const roster::ImportPreview &preview, const QSt
     RosterImportDialog dialog(preview, title, this);
     if (dialog.exec() != QDialog::Accepted || !preview.writable())
         return false;
-    return tell(roster::importRoster(m_ctx.db, preview, roster::fallbackRates(m_ctx.ini()), clock::today()));
+    const std::optional<roster::AllRates> fallback = windowRates();
+    return fallback && tell(roster::importRoster(m_ctx.db, preview, *fallback, clock::today()));
 }
 
 bool RosterWindow::importFile(const QString &path)

@@ -71,6 +71,9 @@ private:
     void exportByDialog();
     // The owner chosen in the 工资标准 tab; nothing when none is.
     std::optional<roster::RateOwner> chosenOwner() const;
+    // The wage window's rates, for the items a rate set leaves out; nothing, after a warning, when
+    // kqbpz.ini holds one that is no number.
+    std::optional<roster::AllRates> windowRates();
     // Says the result: a confirmation, or why nothing changed. True when the roster changed.
     bool tell(const roster::EditResult &result);
 

@@ -11,6 +11,8 @@
 #include "Workspace.h"
 #include "common/Clock.h"
 #include "common/QStringPrinting.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "roster/RosterEdit.h"
 #include "roster/RosterImportDialog.h"
 #include "roster/RosterWindow.h"
@@ -128,6 +130,12 @@ TEST_F(RosterWindowTest, RateSetsAreListedPerWorkerAndTeam)
                                                       QStringLiteral("2026-03-16|22|0|0|1|0|0|3000|0|0")}));
     window->ownerBox()->setCurrentIndex(window->ownerBox()->findText(QStringLiteral("班组：焊工")));
     EXPECT_EQ(window->rateList()->rowCount(), 1);
+
+    // A wage window rate that is no number is said, not taken as 0.
+    config::write(ws.ctx.ini(), config::overtimeRate, QStringLiteral("abc"));
+    EXPECT_FALSE(window->addRateSet({zhang, {}}, QDate(2026, 3, 20), given));
+    EXPECT_EQ(ws.prompter.texts().last(), QStringLiteral("kqbpz.ini 中的加班单价不是数字：abc"));
+    EXPECT_EQ(roster::readRoster(ws.db)->rates.size(), 3u);
 }
 
 TEST_F(RosterWindowTest, AnImportWithAFaultyRowWritesNothingAndAGoodOneWritesAll)
