@@ -55,6 +55,7 @@
 #include "records/QueryWindow.h"
 #include "records/UndoChanges.h"
 #include "recordview/RecordGrid.h"
+#include "roster/RosterWindow.h"
 #include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
 #include "sheets/Backups.h"
@@ -343,6 +344,7 @@ void MainWindow::buildMenus()
     });
     addCommand(sheet, QStringLiteral("工作日历"),
                [this] { showModeless(m_calendarWindow, [this] { return new CalendarWindow(m_ctx, this); }); });
+    addCommand(sheet, QStringLiteral("员工名册"), [this] { showRosterWindow(); });
 
     QMenu *records = menuBar()->addMenu(QStringLiteral("记录(&E)"));
     addCommand(records, QStringLiteral("添加"), [this] { records::addBlankRecord(m_ctx); });
@@ -442,6 +444,7 @@ void MainWindow::buildToolbar()
         {7, u"查询", standard(QStyle::SP_FileDialogContentsView)},
         {8, u"计算工资", calculatorIcon()},
         {10, u"打印", printerIcon()},
+        {12, u"员工名册", rosterIcon()},
     };
     int position = 0;
     for (const Button &button : buttons) {
@@ -485,6 +488,9 @@ void MainWindow::toolbarClicked(int position)
     case 10:
         printGrid(*m_gridModel, printer(), workbench::printOptions(m_ctx), this);
         break;
+    case 12:
+        showRosterWindow();
+        break;
     default:
         break; // separators and commands not in this version
     }
@@ -505,6 +511,11 @@ QAction *MainWindow::toolbarAction(int position) const
 {
     auto it = m_toolbarActions.find(position);
     return it == m_toolbarActions.end() ? nullptr : it->second;
+}
+
+void MainWindow::showRosterWindow()
+{
+    showModeless(m_rosterWindow, [this] { return new RosterWindow(m_ctx, this); });
 }
 
 void MainWindow::openSheetCommand()

@@ -125,6 +125,7 @@ private:
     void noticeBookSwitch();
     QAction *addCommand(QMenu *menu, const QString &caption, std::function<void()> command);
     void openSheetCommand();
+    void showRosterWindow();
     void showBackupWindow();
     void showWageWindow();
     void showAddEmployeeWindow();
@@ -177,6 +178,7 @@ private:
     QPointer<QDialog> m_wageWindow;
     QPointer<QDialog> m_monthSheetWindow;
     QPointer<QDialog> m_calendarWindow;
+    QPointer<QDialog> m_rosterWindow;
     QPointer<QDialog> m_addEmployeeWindow;
     QPointer<QDialog> m_addHoursWindow;
     QPointer<QDialog> m_queryWindow;

@@ -64,4 +64,20 @@ QIcon calculatorIcon()
     });
 }
 
+QIcon rosterIcon()
+{
+    return drawn([](QPainter &p) {
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(3, 4, 26, 24), 2, 2); // the card
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 110, 170));
+        p.drawEllipse(QPointF(11, 12), 3.5, 3.5);        // a head
+        p.drawChord(QRectF(5, 15, 12, 10), 0, 180 * 16); // shoulders
+        p.setPen(QPen(QColor(90, 90, 90), 1.5));
+        for (const double y : {10.0, 15.0, 20.0})
+            p.drawLine(QPointF(19, y), QPointF(26, y)); // the lines of the list
+    });
+}
+
 } // namespace quorvel

@@ -56,8 +56,19 @@ std::optional<BoundSql> whereClause(const RecordCondition &condition)
         terms.append(quoteIdentifier(QString::fromUtf16(column)) + QStringLiteral(" = ?"));
         where.values.append(value);
     };
-    if (condition.name)
+    if (condition.name && condition.formerNames.empty())
         add(u"姓名", *condition.name);
+    if (condition.name && !condition.formerNames.empty()) {
+        // The worker's records under a former name are those dated up to the rename.
+        QString either = QStringLiteral("(\"姓名\" = ?");
+        where.values.append(*condition.name);
+        for (const auto &[former, until] : condition.formerNames) {
+            either += QStringLiteral(" OR (\"姓名\" = ? AND \"年\" * 10000 + \"月\" * 100 + \"日\" <= ?)");
+            where.values.append(former);
+            where.values.append(until.year() * 10000 + until.month() * 100 + until.day());
+        }
+        terms.append(either + QLatin1Char(')'));
+    }
     if (condition.dateText)
         add(u"日期", *condition.dateText);
     const std::pair<const char16_t *, const std::optional<QString> *> dateParts[] = {

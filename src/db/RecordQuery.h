@@ -1,7 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -20,6 +23,8 @@ struct RecordCondition
     std::optional<QString> year;     // 年 = year
     std::optional<QString> month;    // 月 = month
     std::optional<QString> day;      // 日 = day
+    // With a name: former names of the same worker, each counting for records dated up to its day.
+    std::vector<std::pair<QString, QDate>> formerNames;
 
     bool operator==(const RecordCondition &) const = default;
 };

@@ -16,6 +16,7 @@
 #include "db/Transaction.h"
 #include "grid/ColumnFit.h"
 #include "grid/GridModel.h"
+#include "records/RosterNames.h"
 
 namespace quorvel::records {
 
@@ -93,8 +94,18 @@ std::optional<QString> typedValueProblem(const QString &field, const QString &ty
     return std::nullopt;
 }
 
-bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QString &command)
+bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &typed, const QString &command)
 {
+    std::optional<roster::Roster> roster;
+    AddEmployeeInput input = typed;
+    if (!input.name.isEmpty()) {
+        roster = rosterFor(ctx);
+        if (!roster)
+            return false;
+        // With a roster the name is a worker's: blanks around it would make another one.
+        if (!roster->empty())
+            input.name = input.name.trimmed();
+    }
     // The sheet holds no longer name; said before anything is tried.
     const int nameWidth = sheet::columns[1].width;
     if (input.name.toUcs4().size() > nameWidth) {
@@ -118,13 +129,40 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QSt
     const QString month = input.month.isEmpty() ? QString::number(today.month()) : input.month;
     const QString day = input.day.isEmpty() ? QString::number(today.day()) : input.day;
 
+    // With a roster, a name that is no worker's on the day becomes one only when the user says so,
+    // and a worker who is not employed on the day gets no record.
+    QStringList newWorkers;
+    QDate recordDay;
+    if (roster && !roster->empty()) {
+        {
+            const auto part = [](const QString &text) { return static_cast<int>(typedWholeNumber(text).value_or(0)); };
+            recordDay = QDate(part(year), part(month), part(day));
+            if (!recordDay.isValid()) {
+                ctx.prompter.inform(addFailed() + QStringLiteral("：日期无效"), MessageIcon::Warning);
+                return false;
+            }
+            if (const QStringList away = namesNotEmployedOn(*roster, {input.name}, recordDay); !away.isEmpty()) {
+                ctx.prompter.inform(notEmployedMessage(away, recordDay), MessageIcon::Warning);
+                return false;
+            }
+            newWorkers = namesNotOnRoster(*roster, {input.name}, recordDay);
+            if (!newWorkers.isEmpty() && !ctx.prompter.ask(notOnRosterQuestion(newWorkers), MessageIcon::Question))
+                return false;
+        }
+    }
+
     const auto values = insertValues(input, year, month, day);
     const quint64 failuresBefore = ctx.db.failureCount();
     // The insert and its entry in the change history reach the book together or not at all.
     Transaction transaction(ctx.db);
     history::ChangeRecorder recorder(ctx.db, transaction, ctx.state.sheetName, command);
     qint64 recordNumber = 0;
-    const bool inserted = values && recorder.started() && transaction.step([&] {
+    QString rosterProblem;
+    // The new worker and the record reach the book together or not at all.
+    const bool onRoster =
+        newWorkers.isEmpty() ||
+        (values && recorder.started() && addNewWorkers(ctx, transaction, newWorkers, recordDay, rosterProblem));
+    const bool inserted = onRoster && values && recorder.started() && transaction.step([&] {
         if (!ctx.db.execute(QStringLiteral("INSERT INTO ") + quoteIdentifier(ctx.state.sheetName) +
                                 QStringLiteral(" (\"姓名\", \"日期\", \"正班工时\", \"加班工时\", \"件数\", "
                                                "\"旷工天数\", \"迟到分钟\", \"请假天数\", \"年\", \"月\", "
@@ -137,6 +175,12 @@ bool addEmployeeRecord(AppContext &ctx, const AddEmployeeInput &input, const QSt
     const history::Result result = inserted ? recorder.commit() : history::Result{};
     if (result.outcome == history::Outcome::ClosedMonth) {
         ctx.prompter.inform(history::closedMonthMessage(result.closed), MessageIcon::Warning);
+        return false;
+    }
+    if (!onRoster) {
+        ctx.prompter.inform(addFailed() + QStringLiteral("：") +
+                                (rosterProblem.isEmpty() ? QStringLiteral("无法把新员工加入员工名册") : rosterProblem),
+                            MessageIcon::Warning);
         return false;
     }
     if (result.outcome != history::Outcome::Done) {

@@ -10,6 +10,7 @@
 #include "common/Clock.h"
 #include "records/AddEmployee.h"
 #include "records/DateBoxesWidget.h"
+#include "records/NameChoicesWidget.h"
 
 namespace quorvel {
 
@@ -95,6 +96,9 @@ AddEmployeeWindow::AddEmployeeWindow(AppContext &ctx, QWidget *parent)
     for (QLineEdit *box : {m_name, m_regular, m_overtime, m_absent, m_late})
         box->installEventFilter(this);
 
+    // With a roster the name box offers its current workers.
+    records::offerNameChoices(m_ctx, m_name);
+
     connect(add, &QPushButton::clicked, this, &AddEmployeeWindow::add);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -124,7 +128,9 @@ void AddEmployeeWindow::add()
     const records::RecordValues values{m_regular->text(), m_overtime->text(), m_pieces->text(),
                                        m_absent->text(),  m_late->text(),     m_leave->text()};
     if (records::addEmployee(m_ctx, m_name->text(), m_date->year(), m_date->month(), m_date->day(), values)) {
-        // The next name is typed over this one; the other boxes keep their values.
+        // The next name is typed over this one; the other boxes keep their values. A new worker
+        // is on the roster now.
+        records::offerNameChoices(m_ctx, m_name);
         m_name->setFocus();
         m_name->selectAll();
     }

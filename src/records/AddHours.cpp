@@ -16,6 +16,7 @@
 #include "db/SheetSchema.h"
 #include "db/Transaction.h"
 #include "records/AddEmployee.h"
+#include "records/RosterNames.h"
 #include "recordview/RecordGrid.h"
 
 namespace quorvel::records {
@@ -90,6 +91,21 @@ public:
             }
         }
     }
+
+    // New workers go on the roster in the batch's own transaction: the hours and the workers
+    // who get them reach the book together or not at all.
+    void addWorkers(AppContext &ctx, const QStringList &names)
+    {
+        if (names.isEmpty() || !canWrite())
+            return;
+        if (!addNewWorkers(ctx, m_transaction, names, m_day, m_rosterProblem)) {
+            m_keepFailed = true;
+            if (m_rosterProblem.isEmpty())
+                m_rosterProblem = QStringLiteral("无法把新员工加入员工名册");
+        }
+    }
+    // Why the new workers could not go on the roster; "" when they could (or there were none).
+    const QString &rosterProblem() const { return m_rosterProblem; }
 
     int added() const { return m_added; }
     bool valuesAreNumbers() const { return m_valid; }
@@ -236,6 +252,7 @@ private:
     bool m_writeFailed = false;
     std::optional<history::YearMonth> m_closedMonth;
     bool m_keepFailed = false;
+    QString m_rosterProblem;
     // A record's day is its numbers: its date text may have been typed in another form.
     const QString m_sameDay = QStringLiteral("\"年\" = ? AND \"月\" = ? AND \"日\" = ?");
     const QString m_updateSql = updateText();
@@ -262,6 +279,23 @@ QStringList targetNames(const AddHoursRequest &request, const QStringList &sheet
         if (!request.namedEmployee.isEmpty())
             names.append(request.namedEmployee);
         break;
+    }
+    return names;
+}
+
+// The names the hours go to when the book has a roster: "给所有员工添加" means every worker
+// employed on the day, less those excluded by their name or a former one.
+QStringList rosterTargetNames(const AddHoursRequest &request, const roster::Roster &roster)
+{
+    if (request.target != HoursTarget::AllEmployees)
+        return targetNames(request, {});
+    QStringList names;
+    for (const roster::Worker *worker : roster.employedOn(request.date)) {
+        bool excluded = isExcluded(request.exclusion, worker->name);
+        for (const roster::FormerName &former : worker->formerNames)
+            excluded = excluded || isExcluded(request.exclusion, former.name);
+        if (!excluded)
+            names.append(worker->name);
     }
     return names;
 }
@@ -355,6 +389,11 @@ QString newNamesQuestion(const QStringList &names)
 
 HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
 {
+    // With a roster the workers are the roster's, whatever names the sheet has so far.
+    const std::optional<roster::Roster> roster = rosterFor(ctx);
+    if (!roster)
+        return {};
+    const bool withRoster = !roster->empty();
     // The names as the book has them now: the window's list may be older than the last change.
     const quint64 failuresBefore = ctx.db.failureCount();
     const std::optional<QStringList> read = readEmployeeNames(ctx.db, ctx.state.sheetName);
@@ -366,38 +405,68 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
         return {};
     }
     const QStringList sheetNames = read.value_or(QStringList());
-    if (sheetNames.isEmpty()) {
+    if (sheetNames.isEmpty() && !withRoster) {
         ctx.prompter.inform(QStringLiteral("请先添加员工考期信息，再添加工时。"), MessageIcon::None);
         return {};
     }
     // A mistyped name would leave the absent worker in, with the day's hours paid.
     if (request.target == HoursTarget::AllEmployees) {
-        if (const QStringList unknown = unknownExclusions(request.exclusion, sheetNames); !unknown.isEmpty()) {
-            HoursOutcome refused{unknownExclusionsMessage(unknown), false};
+        const QStringList known = withRoster ? knownWorkerNames(*roster) : sheetNames;
+        if (const QStringList unknown = unknownExclusions(request.exclusion, known); !unknown.isEmpty()) {
+            HoursOutcome refused{withRoster ? QStringLiteral("排除员工") + notOnRosterText(unknown) +
+                                                  QStringLiteral("，请检查姓名。")
+                                            : unknownExclusionsMessage(unknown),
+                                 false};
             ctx.prompter.inform(refused.message, MessageIcon::Warning);
             return refused;
         }
     }
-    const QStringList names = targetNames(request, sheetNames);
+    // With a roster a typed name is a worker's: blanks around it would make another one.
+    AddHoursRequest trimmed = request;
+    if (withRoster)
+        trimmed.namedEmployee = request.namedEmployee.trimmed();
+    const QStringList names = withRoster ? rosterTargetNames(trimmed, *roster) : targetNames(request, sheetNames);
+    if (withRoster && request.target == HoursTarget::AllEmployees && names.isEmpty()) {
+        HoursOutcome refused{dateText(request.date.year(), request.date.month(), request.date.day()) +
+                                 QStringLiteral("没有要添加工时的在职员工。"),
+                             false};
+        ctx.prompter.inform(refused.message, MessageIcon::Warning);
+        return refused;
+    }
+    // A worker who has left (or is not hired yet) is never given hours.
+    if (withRoster) {
+        if (const QStringList away = namesNotEmployedOn(*roster, names, request.date); !away.isEmpty()) {
+            HoursOutcome refused{notEmployedMessage(away, request.date), false};
+            ctx.prompter.inform(refused.message, MessageIcon::Warning);
+            return refused;
+        }
+    }
     if (!ctx.prompter.ask(QStringLiteral("确定添加吗？\n") + addQuestionDetail(request, names), MessageIcon::Question))
         return {};
     if (request.target == HoursTarget::ListSelection && request.selected.isEmpty()) {
         ctx.prompter.inform(QStringLiteral("请在左员工列表框选择要加工时的员工"), MessageIcon::None);
         return {};
     }
-    if (request.target == HoursTarget::NamedEmployee && request.namedEmployee.isEmpty()) {
+    if (request.target == HoursTarget::NamedEmployee && trimmed.namedEmployee.isEmpty()) {
         ctx.prompter.inform(QStringLiteral("请输入要添加工时的员工姓名"), MessageIcon::None);
         return {};
     }
 
-    // A name the sheet does not have becomes a new worker only when the user says so.
+    // A name the sheet (or the roster) does not have becomes a new worker only when the user says so.
+    QStringList newWorkers;
     if (request.target != HoursTarget::AllEmployees) {
-        if (const QStringList unknown = namesNotInSheet(names, sheetNames);
-            !unknown.isEmpty() && !ctx.prompter.ask(newNamesQuestion(unknown), MessageIcon::Question))
+        if (withRoster) {
+            newWorkers = namesNotOnRoster(*roster, names, request.date);
+            if (!newWorkers.isEmpty() && !ctx.prompter.ask(notOnRosterQuestion(newWorkers), MessageIcon::Question))
+                return {};
+        } else if (const QStringList unknown = namesNotInSheet(names, sheetNames);
+                   !unknown.isEmpty() && !ctx.prompter.ask(newNamesQuestion(unknown), MessageIcon::Question)) {
             return {};
+        }
     }
     const quint64 failuresInBatch = ctx.db.failureCount();
     HoursBatch batch(ctx, request);
+    batch.addWorkers(ctx, newWorkers);
     batch.keepDayOf(names);
     batch.addTo(names);
     const bool committed = batch.commit(request.allOrNothing);
@@ -415,6 +484,9 @@ HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request)
 
     if (outcome.succeeded) {
         outcome.message = QStringLiteral("添加成功，共 %1 条记录").arg(batch.added());
+    } else if (!batch.rosterProblem().isEmpty()) {
+        outcome.message =
+            QStringLiteral("添加失败！") + batch.rosterProblem() + QStringLiteral("。\n本次添加的工时全部未保存。");
     } else if (batch.closedMonth()) {
         outcome.message = history::closedMonthMessage(*batch.closedMonth());
     } else if (batch.valuesAreNumbers() && !reason.isEmpty()) {

@@ -64,6 +64,10 @@ struct HoursOutcome
 // be committed is undone whole, and so is one whose date lies in a closed month. "给所有员工添加"
 // means the sheet's names at this moment. The records as they were go into the change history
 // with the batch. The grid then shows the day's records (lastQuery stays).
+// With a roster in the book the workers are the roster's: "给所有员工添加" means every worker
+// employed on the date (an exclusion must name a worker, by a current or former name), a worker
+// not employed on the date is refused, and a name that is no worker's is asked about and then
+// put on the roster from the date, in the batch's transaction.
 HoursOutcome addHours(AppContext &ctx, const AddHoursRequest &request);
 
 } // namespace records

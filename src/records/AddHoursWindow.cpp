@@ -1,6 +1,9 @@
 #include "records/AddHoursWindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFormLayout>
@@ -24,6 +27,8 @@
 #include "db/Database.h"
 #include "records/AddHours.h"
 #include "records/DateCalendarWidget.h"
+#include "records/NameChoicesWidget.h"
+#include "records/RosterNames.h"
 
 namespace quorvel {
 
@@ -65,6 +70,8 @@ QPushButton *button(const QString &name, const QString &text, QWidget *parent)
 
 AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     : QDialog(parent), m_ctx(ctx), m_list(named(new QTreeWidget(this), QStringLiteral("超级列表框1"))),
+      m_teamLabel(named(new QLabel(QStringLiteral("选择班组："), this), QStringLiteral("标签_班组"))),
+      m_team(named(new QComboBox(this), QStringLiteral("组合框_班组"))),
       m_date(named(new QDateEdit(this), QStringLiteral("日期框1"))),
       m_dayType(named(new QLabel(this), QStringLiteral("标签_日期类型"))),
       m_regular(named(new QLineEdit(this), QStringLiteral("正班框"))),
@@ -82,11 +89,13 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(307, 476);
 
-    m_list->setColumnCount(1);
-    m_list->setHeaderLabels({QStringLiteral("员工列表")});
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({QStringLiteral("员工列表"), QStringLiteral("班组")});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setFixedWidth(110);
+    // The 班组 column shows only when the listed workers have teams.
+    m_list->setColumnHidden(1, true);
 
     m_date->setCalendarPopup(true);
     m_date->setCalendarWidget(new DateCalendarWidget(m_date));
@@ -116,6 +125,10 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
     targets->addWidget(m_all);
     targets->addLayout(exclusionRow);
     targets->addWidget(m_selected);
+    auto *teamRow = new QHBoxLayout;
+    teamRow->addWidget(m_teamLabel);
+    teamRow->addWidget(m_team, 1);
+    targets->addLayout(teamRow);
     targets->addWidget(m_named);
     targets->addLayout(namedRow);
 
@@ -149,6 +162,9 @@ AddHoursWindow::AddHoursWindow(AppContext &ctx, QWidget *parent)
         connect(radio, &QRadioButton::clicked, this, [this] { targetChanged(true); });
     connect(add, &QPushButton::clicked, this, &AddHoursWindow::add);
     connect(m_date, &QDateEdit::dateChanged, this, &AddHoursWindow::showDayType);
+    // With a roster the list holds the workers employed on the chosen day.
+    connect(m_date, &QDateEdit::dateChanged, this, &AddHoursWindow::refreshNames);
+    connect(m_team, &QComboBox::activated, this, [this] { selectTeam(m_team->currentText()); });
     showDayType();
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
@@ -171,7 +187,7 @@ bool AddHoursWindow::event(QEvent *event)
 
 AddHoursWindow::NamesSource AddHoursWindow::namesSource() const
 {
-    return {m_ctx.db.openSerial(), m_ctx.db.isOpen(), m_ctx.state.sheetName, m_ctx.db.totalChanges()};
+    return {m_ctx.db.openSerial(), m_ctx.db.isOpen(), m_ctx.state.sheetName, m_ctx.db.totalChanges(), m_date->date()};
 }
 
 void AddHoursWindow::refreshNames()
@@ -184,10 +200,40 @@ void AddHoursWindow::refreshNames()
     for (const QTreeWidgetItem *item : m_list->selectedItems())
         selected.insert(item->text(0));
     m_list->clear();
-    for (const QString &name : records::employeeNames(m_ctx)) {
-        auto *item = new QTreeWidgetItem(m_list, QStringList{name});
-        item->setSelected(selected.contains(name));
+    const std::vector<records::ListedWorker> workers = records::workersToList(m_ctx, source.day);
+    for (const records::ListedWorker &worker : workers) {
+        auto *item = new QTreeWidgetItem(m_list, QStringList{worker.name, worker.team});
+        item->setSelected(selected.contains(worker.name));
     }
+    const QStringList teams = records::teamsOf(workers);
+    const QString chosenTeam = m_team->currentText();
+    m_team->clear();
+    m_team->addItem(QString());
+    m_team->addItems(teams);
+    m_team->setCurrentText(teams.contains(chosenTeam) ? chosenTeam : QString());
+    m_team->setVisible(!teams.isEmpty());
+    m_teamLabel->setVisible(!teams.isEmpty());
+    m_list->setColumnHidden(1, teams.isEmpty());
+    if (!teams.isEmpty()) {
+        m_list->resizeColumnToContents(0);
+        m_list->resizeColumnToContents(1);
+    }
+    const int teamWidth = teams.isEmpty() ? 0 : m_list->columnWidth(1);
+    m_list->setFixedWidth(std::max(110, m_list->columnWidth(0) * (teams.isEmpty() ? 0 : 1) + teamWidth + 8));
+    // The name box offers the roster's current workers (none without a roster).
+    records::offerNameChoices(m_ctx, m_namedBox);
+}
+
+void AddHoursWindow::selectTeam(const QString &team)
+{
+    if (team.isEmpty())
+        return;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_list->topLevelItem(i);
+        item->setSelected(item->text(1) == team);
+    }
+    m_selected->setChecked(true);
+    targetChanged(false);
 }
 
 void AddHoursWindow::fill()

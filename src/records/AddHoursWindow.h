@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
+class QComboBox;
 class QDateEdit;
 class QEvent;
 class QLabel;
@@ -35,6 +37,7 @@ private:
         bool open = false;
         QString sheet;
         qint64 changes = -1;
+        QDate day; // with a roster the list holds the workers employed on the chosen day
         bool operator==(const NamesSource &) const = default;
     };
     NamesSource namesSource() const;
@@ -43,12 +46,16 @@ private:
     void fill();
     void remember(const QLineEdit *box, const QString &text);
     void targetChanged(bool focusBox);
+    // Selects the members of the chosen 班组 in the list, and the list as the target.
+    void selectTeam(const QString &team);
     void add();
     // The chosen date's day type beside the date (法定节假日, 休息日, …).
     void showDayType();
 
     AppContext &m_ctx;
     QTreeWidget *m_list;
+    QLabel *m_teamLabel;
+    QComboBox *m_team;
     QDateEdit *m_date;
     QLabel *m_dayType;
     QLineEdit *m_regular;

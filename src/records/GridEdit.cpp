@@ -1,5 +1,7 @@
 #include "records/GridEdit.h"
 
+#include <optional>
+
 #include <QDate>
 
 #include "common/DateText.h"
@@ -13,6 +15,7 @@
 #include "db/Transaction.h"
 #include "grid/GridModel.h"
 #include "records/AddEmployee.h"
+#include "records/RosterNames.h"
 #include "recordview/RecordGrid.h"
 
 namespace quorvel::records {
@@ -77,8 +80,16 @@ bool isDateColumn(const QString &column)
 // The new text goes into the record and the record as it was into the change history, in one
 // transaction. A date is read in one of the forms the user may type (the parts it leaves out are
 // the record's) and stored in the program's form with its numbers; `shown` gets the text stored.
+// A name that is to become a new worker of the roster with the edit, employed from the record's day.
+struct NewWorker
+{
+    QString name;
+    QDate hired;
+};
+
 history::Result writeBack(AppContext &ctx, const QString &id, const QString &column, const QString &text,
-                          QString &shown, bool &notADate)
+                          QString &shown, bool &notADate, const std::optional<NewWorker> &newWorker,
+                          QString &rosterProblem)
 {
     Database &db = ctx.db;
     const auto record = numbers::typedWholeNumber(id);
@@ -86,6 +97,13 @@ history::Result writeBack(AppContext &ctx, const QString &id, const QString &col
         return {};
     Transaction transaction(db);
     history::ChangeRecorder recorder(db, transaction, ctx.state.sheetName, QStringLiteral("修改单元格"));
+    // The new worker and the record's new name reach the book together or not at all.
+    if (newWorker &&
+        (!recorder.started() || !addNewWorkers(ctx, transaction, {newWorker->name}, newWorker->hired, rosterProblem))) {
+        if (rosterProblem.isEmpty())
+            rosterProblem = QStringLiteral("无法把新员工加入员工名册");
+        return {};
+    }
     const bool stored = recorder.started() && transaction.step([&] {
         if (!isDateColumn(column)) {
             shown = text;
@@ -134,9 +152,39 @@ void finishCellEdit(AppContext &ctx)
         grid.setCell(edited.row, edited.column, *edited.oldText);
         return;
     }
+    // With a roster, a name typed into 姓名 that is no worker's on the record's day becomes one only
+    // when the user says so; a worker not employed on that day takes no record.
+    std::optional<NewWorker> newWorker;
+    QString storedText = newText;
+    if (*column == QString::fromUtf16(sheet::columns[1].name) && !newText.trimmed().isEmpty()) {
+        const std::optional<roster::Roster> roster = rosterFor(ctx);
+        if (!roster) {
+            grid.setCell(edited.row, edited.column, *edited.oldText);
+            return;
+        }
+        const auto record = numbers::typedWholeNumber(id);
+        const QDate day = record ? recordDate(ctx.db, ctx.state.sheetName, *record) : QDate();
+        if (!roster->empty() && day.isValid()) {
+            // The name is a worker's: blanks around it would make another one.
+            storedText = newText.trimmed();
+            if (const QStringList away = namesNotEmployedOn(*roster, {storedText}, day); !away.isEmpty()) {
+                grid.setCell(edited.row, edited.column, *edited.oldText);
+                ctx.prompter.inform(notEmployedMessage(away, day), MessageIcon::Warning);
+                return;
+            }
+            if (!namesNotOnRoster(*roster, {storedText}, day).isEmpty()) {
+                if (!ctx.prompter.ask(notOnRosterQuestion({storedText}), MessageIcon::Question)) {
+                    grid.setCell(edited.row, edited.column, *edited.oldText);
+                    return;
+                }
+                newWorker = NewWorker{storedText, day};
+            }
+        }
+    }
     QString shown;
     bool notADate = false;
-    const history::Result written = writeBack(ctx, id, *column, newText, shown, notADate);
+    QString rosterProblem;
+    const history::Result written = writeBack(ctx, id, *column, storedText, shown, notADate, newWorker, rosterProblem);
     if (written.outcome == history::Outcome::Done) {
         // The cell shows what the record holds: a date in the program's form.
         if (shown != newText)
@@ -144,7 +192,9 @@ void finishCellEdit(AppContext &ctx)
         return;
     }
     grid.setCell(edited.row, edited.column, *edited.oldText);
-    if (notADate)
+    if (!rosterProblem.isEmpty())
+        ctx.prompter.inform(QStringLiteral("修改失败：") + rosterProblem, MessageIcon::Warning);
+    else if (notADate)
         ctx.prompter.inform(notADateMessage(newText), MessageIcon::Warning);
     else if (written.outcome == history::Outcome::ClosedMonth)
         ctx.prompter.inform(history::closedMonthMessage(written.closed), MessageIcon::Warning);

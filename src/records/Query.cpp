@@ -2,7 +2,9 @@
 
 #include "context/AppContext.h"
 #include "context/AppState.h"
+#include "db/Database.h"
 #include "recordview/RecordGrid.h"
+#include "roster/Roster.h"
 
 namespace quorvel::records {
 
@@ -17,8 +19,19 @@ RecordCondition recordCondition(const QString &name, const QString &year, const 
     return condition;
 }
 
-void queryRecords(AppContext &ctx, const RecordCondition &condition)
+void queryRecords(AppContext &ctx, const RecordCondition &typed)
 {
+    // A worker of the roster is found under former names too, for the records dated up to each
+    // rename (those of closed months keep the old name).
+    RecordCondition condition = typed;
+    if (condition.name && ctx.db.isOpen()) {
+        if (const std::optional<roster::Roster> roster = roster::readRoster(ctx.db)) {
+            if (const roster::Worker *worker = roster->workerByName(*condition.name)) {
+                for (const roster::FormerName &former : worker->formerNames)
+                    condition.formerNames.emplace_back(former.name, former.until);
+            }
+        }
+    }
     const RecordQuery query{ctx.state.sheetName, condition};
     ctx.state.lastQuery = query;
     recordview::loadQuery(ctx, query);

@@ -9,6 +9,7 @@
 #include "common/Clock.h"
 #include "records/AddHours.h"
 #include "records/DateBoxesWidget.h"
+#include "records/NameChoicesWidget.h"
 #include "records/Query.h"
 
 namespace quorvel {
@@ -23,9 +24,9 @@ QueryWindow::QueryWindow(AppContext &ctx, QWidget *parent)
     m_name->setObjectName(QStringLiteral("姓名框"));
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
-    m_name->addItem(QString());
-    // The sheet's employees to pick from; any other name can still be typed.
-    m_name->addItems(records::employeeNames(ctx));
+    // The roster's current workers (with a roster) and the sheet's employees to pick from, found
+    // by any part of the name; any other name can still be typed.
+    records::offerNameChoices(ctx, m_name);
     m_name->setMinimumWidth(m_name->sizeHint().width());
 
     auto *nameLabel = new QLabel(QStringLiteral("姓名："), this);

@@ -24,6 +24,7 @@
 #include "grid/GridModel.h"
 #include "grid/GridView.h"
 #include "recordview/RecordGrid.h"
+#include "roster/RosterWindow.h"
 #include "sheets/Backups.h"
 
 using namespace quorvel;
@@ -65,7 +66,7 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
     EXPECT_EQ(captions(menus[1]->menu()),
               (QStringList{QStringLiteral("新建考勤表"), QStringLiteral("打开考勤表"), QStringLiteral("-"),
                            QStringLiteral("添加员工考勤"), QStringLiteral("添加工时"), QStringLiteral("计算工资"),
-                           QStringLiteral("考勤月报"), QStringLiteral("工作日历")}));
+                           QStringLiteral("考勤月报"), QStringLiteral("工作日历"), QStringLiteral("员工名册")}));
     EXPECT_EQ(captions(menus[2]->menu()),
               (QStringList{QStringLiteral("添加"), QStringLiteral("删除"), QStringLiteral("删除指定记录"),
                            QStringLiteral("清空考勤表"), QStringLiteral("-"), QStringLiteral("撤销"),
@@ -85,20 +86,24 @@ TEST(MainWindow, MenusCarryTheirCaptionsInOrder)
     EXPECT_EQ(withShortcut, 3);
 }
 
-TEST(MainWindow, ToolbarHasElevenPositionsAndSeparatorsDoNothing)
+TEST(MainWindow, ToolbarPositionsAndSeparatorsDoNothing)
 {
     Window w;
     const QList<QAction *> actions = w.window.toolbar()->actions();
-    ASSERT_EQ(actions.size(), 11);
-    for (int separator : {0, 3, 9})
+    ASSERT_EQ(actions.size(), 13);
+    for (int separator : {0, 3, 9, 11})
         EXPECT_TRUE(actions[separator]->isSeparator()) << separator;
     EXPECT_EQ(actions[1]->toolTip(), QStringLiteral("新建考勤表"));
     EXPECT_EQ(actions[7]->toolTip(), QStringLiteral("查询"));
     EXPECT_EQ(actions[10]->toolTip(), QStringLiteral("打印"));
-    for (int position : {0, 3, 9, 11, -1})
+    EXPECT_EQ(actions[12]->toolTip(), QStringLiteral("员工名册"));
+    for (int position : {0, 3, 9, 11, 13, -1})
         w.window.toolbarClicked(position);
     EXPECT_TRUE(w.prompter.messages.empty());
     EXPECT_EQ(w.modals.newSheetPrompts, 0);
+    EXPECT_FALSE(w.window.findChild<RosterWindow *>());
+    w.window.toolbarClicked(12);
+    EXPECT_TRUE(w.window.findChild<RosterWindow *>());
 }
 
 TEST(MainWindow, OpenSheetWithoutDatabaseFileIsRefused)

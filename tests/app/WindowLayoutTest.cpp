@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -39,6 +40,11 @@
 #include "records/HistoryWindow.h"
 #include "records/MonthClosingWindow.h"
 #include "records/QueryWindow.h"
+#include "roster/RateSetDialog.h"
+#include "roster/RosterEdit.h"
+#include "roster/RosterImportDialog.h"
+#include "roster/RosterWindow.h"
+#include "roster/WorkerDialog.h"
 #include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
@@ -196,6 +202,21 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         {"HistoryWindow", [&] { return new HistoryWindow(ws.ctx, nullptr); }},
         {"MonthClosingWindow", [&] { return new MonthClosingWindow(ws.ctx, nullptr); }},
         {"CalendarWindow", [&] { return new CalendarWindow(ws.ctx, nullptr); }},
+        {"RosterWindow", [&] { return new RosterWindow(ws.ctx, nullptr); }},
+        {"WorkerDialog", [&] { return new WorkerDialog(nullptr, QDate(2026, 12, 28), nullptr); }},
+        {"RateSetDialog",
+         [&] { return new RateSetDialog(QStringLiteral("员工：欧阳明月"), QDate(2026, 12, 28), {}, nullptr); }},
+        {"RosterImportDialog",
+         [&] {
+             roster::ImportPreview preview;
+             preview.titles = {QStringLiteral("姓名"), QStringLiteral("入职日期")};
+             roster::ImportRow row;
+             row.line = 2;
+             row.worker.name = QStringLiteral("欧阳明月");
+             row.problem = QStringLiteral("入职日期“2026-13-01”不是日期");
+             preview.rows.push_back(row);
+             return new RosterImportDialog(preview, QStringLiteral("导入名册"), nullptr);
+         }},
         {"WageWindow", [&] { return new WageWindow(ws.ctx, nullptr); }},
         {"AppearanceWindow", [&] { return new AppearanceWindow(ws.ctx, nullptr); }},
         {"CellPropertiesWindow", [&] { return new CellPropertiesWindow(ws.ctx, nullptr); }},
@@ -241,6 +262,27 @@ TEST_F(WindowLayout, DialogsShowEveryTextWhole)
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         check(window.get(), QString::fromLatin1(name));
     }
+}
+
+// With a roster, the hours window shows 班组 and a team chooser, and the roster window its workers.
+TEST_F(WindowLayout, WindowsOfABookWithARosterShowEveryTextWhole)
+{
+    for (const auto &[name, team] : {std::pair{QStringLiteral("张三"), QStringLiteral("焊工")},
+                                     std::pair{QStringLiteral("欧阳明月"), QStringLiteral("总装二班")}}) {
+        roster::WorkerFields fields;
+        fields.name = name;
+        fields.team = team;
+        fields.hired = QDate(2026, 1, 1);
+        ASSERT_TRUE(roster::addWorker(ws.db, fields).done());
+    }
+    check(new AddHoursWindow(ws.ctx, nullptr), QStringLiteral("AddHoursWindow (roster)"));
+    std::unique_ptr<QWidget> roster(new RosterWindow(ws.ctx, nullptr));
+    roster->setAttribute(Qt::WA_DeleteOnClose, false);
+    check(roster.get(), QStringLiteral("RosterWindow (roster)"));
+    // It opens whole on a small laptop screen at 150 %.
+    const QSize free = roster->screen()->availableGeometry().size();
+    EXPECT_LE(roster->width(), free.width());
+    EXPECT_LE(roster->height(), free.height());
 }
 
 TEST_F(WindowLayout, MessageBoxesShowTheirTitleTextAndButtons)

@@ -7,6 +7,8 @@
 #include "db/ChangeHistory.h"
 #include "db/Database.h"
 #include "records/AddHours.h"
+#include "roster/Roster.h"
+#include "roster/RosterEdit.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -136,6 +138,61 @@ TEST_F(WriteCommands, AddEmployeeFollowsTheWindowsRules)
     EXPECT_EQ(added.exitCode, 2);
     EXPECT_EQ(added.err, QStringLiteral("quorvel: 为此姓名的员工已经添加过\n"));
     EXPECT_EQ(stored().size(), 6);
+}
+
+// With a roster the workers are the roster's: a worker without records needs no --new, a name
+// that is no worker's needs it and then joins the roster from the record's date.
+TEST_F(WriteCommands, WithARosterNewNamesJoinIt)
+{
+    const auto rosterLines = [this] {
+        Database db;
+        QStringList lines;
+        EXPECT_TRUE(db.openDatabase(file(), QStringLiteral("pw")));
+        if (const auto roster = roster::readRoster(db)) {
+            for (const roster::Worker &worker : roster->workers)
+                lines << worker.name + u' ' + worker.hired.toString(Qt::ISODate);
+        }
+        lines.sort();
+        return lines;
+    };
+    {
+        Database db;
+        ASSERT_TRUE(db.openDatabase(file(), QStringLiteral("pw")));
+        for (const QString &name : {QStringLiteral("张三"), QStringLiteral("陈七")}) {
+            roster::WorkerFields fields;
+            fields.name = name;
+            fields.hired = QDate(2026, 1, 1);
+            ASSERT_TRUE(roster::addWorker(db, fields).done());
+        }
+    }
+    const QStringList day{QStringLiteral("--date"), QStringLiteral("2026-01-03")};
+    const QStringList before = stored();
+    Outcome refused =
+        run(QStringLiteral("add-hours"),
+            day + QStringList{QStringLiteral("--all"), QStringLiteral("--except"), QStringLiteral("王五")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, QStringLiteral("quorvel: 排除员工“王五”不在员工名册中，请检查姓名。\n"));
+    refused = run(QStringLiteral("add-hours"), day + QStringList{QStringLiteral("--name"), QStringLiteral("老王")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, QStringLiteral("quorvel: “老王”不在员工名册中；作为新员工添加请加上 --new\n"));
+    EXPECT_EQ(stored(), before);
+
+    Outcome added =
+        run(QStringLiteral("add-hours"), day + QStringList{QStringLiteral("--name"), QStringLiteral("陈七")});
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    added = run(QStringLiteral("add-hours"),
+                day + QStringList{QStringLiteral("--name"), QStringLiteral("老王"), QStringLiteral("--new")});
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    added = run(QStringLiteral("add-employee"), {QStringLiteral("--date"), QStringLiteral("2026-01-04"),
+                                                 QStringLiteral("--name"), QStringLiteral("钱七")});
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(rosterLines(), (QStringList{QStringLiteral("张三 2026-01-01"), QStringLiteral("老王 2026-01-03"),
+                                          QStringLiteral("钱七 2026-01-04"), QStringLiteral("陈七 2026-01-01")}));
+    // "给所有员工添加" now reaches the roster's four workers employed on the 4th, not the sheet's names.
+    added = run(QStringLiteral("add-hours"),
+                {QStringLiteral("--date"), QStringLiteral("2026-01-04"), QStringLiteral("--all")});
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.err, QStringLiteral("quorvel: 添加成功，共 4 条记录\n"));
 }
 
 TEST_F(WriteCommands, RefusalsExitWithTwoAndChangeNothing)

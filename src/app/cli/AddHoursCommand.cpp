@@ -4,6 +4,8 @@
 #include "app/cli/CommandContext.h"
 #include "app/cli/CommandSupport.h"
 #include "records/AddHours.h"
+#include "records/RosterNames.h"
+#include "roster/Roster.h"
 
 namespace quorvel::cli {
 namespace {
@@ -46,12 +48,19 @@ int addHours(Invocation &run)
     request.target = run.isSet(all.name) ? records::HoursTarget::AllEmployees : records::HoursTarget::NamedEmployee;
     request.exclusion = run.value(except.name);
     request.namedEmployee = run.value(options::name.name);
-    // Nobody is asked here: a name the sheet does not have is a new worker only with --new.
+    // Nobody is asked here: a name the sheet (or the book's roster) does not have is a new worker
+    // only with --new, and then goes on the roster from this date.
     if (request.target == records::HoursTarget::NamedEmployee && !run.isSet(newWorker.name)) {
-        const QStringList unknown =
-            records::namesNotInSheet({request.namedEmployee}, records::employeeNames(session.ctx));
-        if (!unknown.isEmpty())
-            return fail(run.err, records::notInSheetText(unknown) + QStringLiteral("；作为新员工添加请加上 --new"));
+        const std::optional<bool> withRoster = roster::hasRoster(session.ctx.db);
+        if (!withRoster)
+            return fail(run.err, QStringLiteral("无法读取员工名册：") + session.ctx.db.lastFailureReason());
+        const std::optional<QStringList> unknown = records::newWorkerNames(session.ctx, {request.namedEmployee}, *day);
+        if (!unknown)
+            return failed;
+        if (!unknown->isEmpty())
+            return fail(run.err,
+                        (*withRoster ? records::notOnRosterText(*unknown) : records::notInSheetText(*unknown)) +
+                            QStringLiteral("；作为新员工添加请加上 --new"));
     }
     request.allOrNothing = true;
     return records::addHours(session.ctx, request).succeeded ? 0 : failed;
