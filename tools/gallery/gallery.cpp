@@ -36,6 +36,8 @@
 #include "records/HistoryWindow.h"
 #include "records/MonthClosingWindow.h"
 #include "records/QueryWindow.h"
+#include "roster/RosterEdit.h"
+#include "roster/RosterWindow.h"
 #include "sheets/BackupSettingsWindow.h"
 #include "sheets/BackupWindow.h"
 #include "sheets/NewSheetWindow.h"
@@ -91,8 +93,40 @@ bool makeSampleBook(const QString &path)
                 return false;
         }
     }
-    return db.commit() && config::write(IniFile(QFileInfo(path).dir().filePath(QStringLiteral("kqbpz.ini"))),
-                                        config::currentSheet, sheet);
+    if (!db.commit())
+        return false;
+    // A roster: two welders on a team rate, a raise from the 16th for one, an apprentice who left.
+    const QDate first(today.year(), today.month(), 1);
+    const QString teams[] = {QStringLiteral("焊工"), QStringLiteral("焊工"), QStringLiteral("装配"), QString(),
+                             QStringLiteral("学徒")};
+    for (int i = 0; i < names.size(); ++i) {
+        roster::WorkerFields worker;
+        worker.name = names[i];
+        worker.number = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        worker.team = teams[i];
+        worker.hired = first.addYears(-1);
+        if (i == 4)
+            worker.left = first.addDays(9);
+        if (roster::addWorker(db, worker).outcome != roster::EditOutcome::Done)
+            return false;
+    }
+    roster::AllRates fallback{};
+    fallback[static_cast<int>(roster::RateItem::PiecesPerUnit)] = 1;
+    roster::GivenRates team{};
+    team[static_cast<int>(roster::RateItem::Regular)] = 18;
+    team[static_cast<int>(roster::RateItem::Overtime)] = 27;
+    roster::GivenRates raise{};
+    raise[static_cast<int>(roster::RateItem::Regular)] = 22;
+    raise[static_cast<int>(roster::RateItem::Base)] = 1000;
+    const auto zhang = roster::readRoster(db);
+    if (!zhang || !zhang->workerByName(names[0]) ||
+        roster::addRateSet(db, {0, teams[0]}, first.addYears(-1), team, fallback).outcome !=
+            roster::EditOutcome::Done ||
+        roster::addRateSet(db, {zhang->workerByName(names[0])->id, {}}, first.addDays(15), raise, fallback).outcome !=
+            roster::EditOutcome::Done)
+        return false;
+    return config::write(IniFile(QFileInfo(path).dir().filePath(QStringLiteral("kqbpz.ini"))), config::currentSheet,
+                         sheet);
 }
 
 bool save(QWidget *window, const QString &folder, const QString &name)
@@ -143,6 +177,7 @@ int main(int argc, char **argv)
     offer.updateNotes = QStringLiteral("修复了工资计算\\n启动更快");
     offer.windowCaption = QStringLiteral("发现新版本");
     const std::pair<const char *, std::function<QWidget *()>> windows[] = {
+        {"roster", [&] { return new RosterWindow(ctx, &window); }},
         {"add-employee", [&] { return new AddEmployeeWindow(ctx, &window); }},
         {"add-hours", [&] { return new AddHoursWindow(ctx, &window); }},
         {"query", [&] { return new QueryWindow(ctx, &window); }},
