@@ -36,11 +36,11 @@ void offerNames(QLineEdit *box, const QStringList &names)
         old->deleteLater();
 }
 
-void offerNames(QComboBox *box, const QStringList &names)
+void offerNames(QComboBox *box, const QStringList &names, const QString &firstEntry)
 {
     const QString typed = box->currentText();
     box->clear();
-    box->addItem(QString());
+    box->addItem(firstEntry);
     box->addItems(names);
     box->setEditText(typed);
     // The combo box's own completer only completes from the start of a name.

@@ -15,7 +15,10 @@
 #include "context/AppContext.h"
 #include "context/AppState.h"
 #include "context/Prompter.h"
+#include "db/Database.h"
 #include "db/RecordQuery.h"
+#include "roster/NameCompleterWidget.h"
+#include "roster/Roster.h"
 #include "wages/Money.h"
 #include "wages/PayslipPreviewWindow.h"
 #include "wages/WageChart.h"
@@ -176,6 +179,14 @@ WageWindow::WageWindow(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     m_month->setCurrentText(month);
     m_day->setCurrentText(QString());
     m_employee->setCurrentText(QString::fromUtf16(wages::allEmployees));
+    // With a roster the box lists its workers after 所有, those who left too (their last pay is
+    // worked out here), and narrows them down as one types.
+    if (const auto roster = ctx.db.isOpen() ? roster::readRoster(ctx.db) : std::nullopt; roster && !roster->empty()) {
+        QStringList names;
+        for (const roster::Worker &worker : roster->workers)
+            names.append(worker.name);
+        roster::offerNames(m_employee, names, QString::fromUtf16(wages::allEmployees));
+    }
 
     // The rule and multipliers are the book's, shared by every clerk.
     const settings::BookSettings book = settings::readBookSettings(ctx.db).value_or(settings::BookSettings());

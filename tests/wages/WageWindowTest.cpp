@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrintPreviewWidget>
@@ -17,6 +18,7 @@
 #include "common/Clock.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "roster/RosterEdit.h"
 #include "wages/PayslipPreviewWindow.h"
 #include "wages/WageWindow.h"
 
@@ -241,3 +243,35 @@ TEST(WageWindow, TheLawsRuleIsKeptInTheBookAndPaysByDayType)
 }
 
 } // namespace
+
+// With a roster the employee box lists 所有 and then the roster's workers, one who left too, and
+// narrows them down by any part of a name.
+TEST(WageWindow, TheEmployeeBoxOffersTheRostersWorkers)
+{
+    const FixedClock march(QDate(2013, 3, 12));
+    Workspace ws;
+    const QString file = ws.path(QStringLiteral("w.mdb"));
+    ASSERT_TRUE(makeWageDatabase(file, QStringLiteral("表"), QStringLiteral("pw"), {february(u"甲", 1, 8, 10)}));
+    ASSERT_TRUE(ws.db.openDatabase(file, QStringLiteral("pw")));
+    ws.state.sheetName = QStringLiteral("表");
+    for (const char16_t *name : {u"张三", u"李四"}) {
+        roster::WorkerFields worker;
+        worker.name = QString::fromUtf16(name);
+        worker.hired = QDate(2012, 1, 1);
+        if (worker.name == QStringLiteral("李四"))
+            worker.left = QDate(2013, 2, 10);
+        ASSERT_TRUE(roster::addWorker(ws.db, worker).done());
+    }
+
+    QPointer<WageWindow> window = new WageWindow(ws.ctx, nullptr);
+    auto *employee = window->findChild<QComboBox *>(QStringLiteral("组合框_员工"));
+    ASSERT_TRUE(employee);
+    QStringList items;
+    for (int i = 0; i < employee->count(); ++i)
+        items.append(employee->itemText(i));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("所有"), QStringLiteral("张三"), QStringLiteral("李四")}));
+    EXPECT_EQ(employee->currentText(), QStringLiteral("所有"));
+    ASSERT_TRUE(employee->completer());
+    EXPECT_EQ(employee->completer()->filterMode(), Qt::MatchContains);
+    delete window;
+}
