@@ -5,10 +5,10 @@
 # crashes, fails one of its checks, leaks, runs out of memory or takes more than 1 s for one
 # input; the input is kept in fuzz/findings/ (not committed) with the target's log.
 #   scripts/fuzz.sh [--seconds N] [TARGET...] [-- LIBFUZZER FLAGS...]
-# TARGET is one of ini_file table_file update_answer archive number_text (default: all).
+# TARGET is one of ini_file table_file update_answer archive number_text roster_file (default: all).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-all=(ini_file table_file update_answer archive number_text)
+all=(ini_file table_file update_answer archive number_text roster_file)
 seconds=60
 targets=()
 extra=()
