@@ -22,13 +22,7 @@ QString table(const char16_t *name)
 // The program's own table exists; nothing when the book cannot be read.
 std::optional<bool> tableExists(Database &db, const char16_t *name)
 {
-    Recordset *found = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                {QString::fromUtf16(name)});
-    if (!found)
-        return std::nullopt;
-    const bool exists = !found->isEof();
-    db.closeRecordset(found);
-    return exists;
+    return db.hasTable(QString::fromUtf16(name));
 }
 
 bool createTables(Database &db)

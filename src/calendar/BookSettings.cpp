@@ -28,13 +28,7 @@ QString table()
 // The table exists; nothing when the book cannot be read.
 std::optional<bool> tableExists(Database &db)
 {
-    Recordset *found = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                {QString::fromUtf16(settingsTable)});
-    if (!found)
-        return std::nullopt;
-    const bool exists = !found->isEof();
-    db.closeRecordset(found);
-    return exists;
+    return db.hasTable(QString::fromUtf16(settingsTable));
 }
 
 } // namespace

@@ -40,16 +40,7 @@ QString timeText(const QDateTime &time)
 // Empty when the engine could not tell.
 std::optional<bool> tableExists(Database &db, const char16_t *name)
 {
-    Recordset *found = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                {QString::fromUtf16(name)});
-    if (!found)
-        return std::nullopt;
-    const bool exists = !found->isEof();
-    const bool read = !found->failed();
-    db.closeRecordset(found);
-    if (!read)
-        return std::nullopt;
-    return exists;
+    return db.hasTable(QString::fromUtf16(name));
 }
 
 // The first month among the change's rows, before it and now, that is closed for the sheet;

@@ -885,6 +885,19 @@ QString Database::sheetTable(const QString &sheetName) const
     return quoteIdentifier(sheetName);
 }
 
+std::optional<bool> Database::hasTable(const QString &name)
+{
+    Recordset *found = query(dialect().tableExistsQuery(), {name});
+    if (!found)
+        return std::nullopt;
+    const bool exists = !found->isEof();
+    const bool read = !found->failed();
+    closeRecordset(found);
+    if (!read)
+        return std::nullopt;
+    return exists;
+}
+
 bool Database::begin()
 {
     if (inTransaction()) {

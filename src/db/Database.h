@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,9 @@ public:
     // The table of a sheet, written into SQL: every statement names a sheet's table through
     // this, since a book on a server keeps its sheets under table names of its own.
     QString sheetTable(const QString &sheetName) const;
+    // Whether the book has a table of this name (a sheet's, or one of the program's own);
+    // nothing when the engine could not tell.
+    std::optional<bool> hasTable(const QString &name);
 
     sqlite3 *handle() const { return m_db; }
 

@@ -63,4 +63,12 @@ QString Dialect::withoutRowid() const
     return isPostgres() ? QString() : QStringLiteral(" WITHOUT ROWID");
 }
 
+QString Dialect::tableExistsQuery() const
+{
+    return isPostgres()
+               ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                                "AND table_name = ?")
+               : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+}
+
 } // namespace quorvel

@@ -36,6 +36,8 @@ public:
     QString integerType() const;
     // After CREATE TABLE (...): rows kept in their key's order, where the engine has it.
     QString withoutRowid() const;
+    // One row when the book has a table of this name (the one bound value), none otherwise.
+    QString tableExistsQuery() const;
     // A statement that the engine refuses is undone alone and the transaction goes on (SQLite);
     // otherwise the whole transaction fails (PostgreSQL), and a step that may fail needs a
     // savepoint of its own.

@@ -141,16 +141,7 @@ namespace {
 
 std::optional<bool> tableExists(Database &db, const char16_t *name)
 {
-    Recordset *found = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                {QString::fromUtf16(name)});
-    if (!found)
-        return std::nullopt;
-    const bool exists = !found->isEof();
-    const bool read = !found->failed();
-    db.closeRecordset(found);
-    if (!read)
-        return std::nullopt;
-    return exists;
+    return db.hasTable(QString::fromUtf16(name));
 }
 
 // Runs the query and hands each row to the reader; false when it could not be read whole.

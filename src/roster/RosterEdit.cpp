@@ -606,13 +606,10 @@ struct Rename
 std::optional<std::vector<Rename>> renamesFrom(Database &db, qint64 lowest)
 {
     std::vector<Rename> renames;
-    Recordset *found = db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                {QString::fromUtf16(formerNamesTable)});
-    if (!found)
-        return std::nullopt;
-    const bool haveNames = !found->isEof();
-    db.closeRecordset(found);
+    const std::optional<bool> haveNames = db.hasTable(QString::fromUtf16(formerNamesTable));
     if (!haveNames)
+        return std::nullopt;
+    if (!*haveNames)
         return renames;
     Recordset *rows = db.query(QStringLiteral("SELECT worker_id, name, first_change, last_change, rowid FROM %1 "
                                               "WHERE last_change >= ? ORDER BY rowid DESC")

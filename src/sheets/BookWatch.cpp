@@ -25,9 +25,7 @@ BookWatch::Seen BookWatch::look(Database &db, const QString &sheet)
     Seen seen;
     seen.dataVersion = twoNumbers(db, QStringLiteral("PRAGMA data_version")).first;
     // A book without a history yet: nothing to read, and no failing statement in the log.
-    if (twoNumbers(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                   {QString::fromUtf16(history::changesTable)})
-            .first <= 0) {
+    if (!db.hasTable(QString::fromUtf16(history::changesTable)).value_or(false)) {
         seen.allChanges = seen.allCount = seen.sheetChanges = seen.sheetCount = 0;
         return seen;
     }

@@ -74,11 +74,7 @@ bool sheetExists(Database &db, const QString &name)
     // The program's own tables (the change history) are no sheets.
     if (!sheet::isValidName(name))
         return false;
-    Recordset *found =
-        db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
-    const bool exists = found && !found->isEof();
-    db.closeRecordset(found);
-    return exists;
+    return db.hasTable(name).value_or(false);
 }
 
 QString noSheetMessage(const QString &sheetName, const QString &book)
