@@ -11,19 +11,28 @@
 #include "roster/Roster.h"
 
 namespace quorvel::wages {
-namespace {
 
-// The hours and pieces of some days by the kind of the day, for 按劳动法.
-struct DaySplit
+void DaySplit::add(calendar::DayType type, double regular, double overtime, double pieces)
 {
-    double workdayRegular = 0.0;
-    double workdayOvertime = 0.0;
-    double restDayHours = 0.0;
-    double holidayHours = 0.0;
-    double workdayPieces = 0.0;
-    double restDayPieces = 0.0;
-    double holidayPieces = 0.0;
-};
+    switch (type) {
+    case calendar::DayType::Workday:
+    case calendar::DayType::MakeUpWorkday:
+        workdayRegular += regular;
+        workdayOvertime += overtime;
+        workdayPieces += pieces;
+        break;
+    case calendar::DayType::RestDay:
+        restDayHours += regular + overtime;
+        restDayPieces += pieces;
+        break;
+    case calendar::DayType::Statutory:
+        holidayHours += regular + overtime;
+        holidayPieces += pieces;
+        break;
+    }
+}
+
+namespace {
 
 void addSums(WageFigures &to, const WageFigures &from)
 {
@@ -37,23 +46,7 @@ void addSums(WageFigures &to, const WageFigures &from)
 
 void addDay(DaySplit &split, const DayRecords &day)
 {
-    const WageFigures &s = day.sums;
-    switch (day.type) {
-    case calendar::DayType::Workday:
-    case calendar::DayType::MakeUpWorkday:
-        split.workdayRegular += s.regular;
-        split.workdayOvertime += s.overtime;
-        split.workdayPieces += s.pieces;
-        break;
-    case calendar::DayType::RestDay:
-        split.restDayHours += s.regular + s.overtime;
-        split.restDayPieces += s.pieces;
-        break;
-    case calendar::DayType::Statutory:
-        split.holidayHours += s.regular + s.overtime;
-        split.holidayPieces += s.pieces;
-        break;
-    }
+    split.add(day.type, day.sums.regular, day.sums.overtime, day.sums.pieces);
 }
 
 // The days of one row paid at one set (nullptr: the fallback rates).

@@ -22,6 +22,21 @@ struct RateSet;
 // pro rata by the days employed. Pure functions: the records are read in WageComputation.
 namespace quorvel::wages {
 
+// Hours and pieces by the kind of their day, for 按劳动法: overtime on a 工作日 or 调休上班 day is
+// 平日加班; every hour of a 休息日 or 法定节假日 counts in its kind.
+struct DaySplit
+{
+    double workdayRegular = 0.0;
+    double workdayOvertime = 0.0;
+    double restDayHours = 0.0;
+    double holidayHours = 0.0;
+    double workdayPieces = 0.0;
+    double restDayPieces = 0.0;
+    double holidayPieces = 0.0;
+
+    void add(calendar::DayType type, double regular, double overtime, double pieces);
+};
+
 // The records of one name on one day, summed.
 struct DayRecords
 {

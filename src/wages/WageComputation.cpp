@@ -66,18 +66,6 @@ WageFigures readSums(const Recordset &records, int firstPosition)
     return sums;
 }
 
-// The hours and pieces of the period by the kind of their day, for 按劳动法.
-struct DaySplit
-{
-    double workdayRegular = 0.0;
-    double workdayOvertime = 0.0;
-    double restDayHours = 0.0;
-    double holidayHours = 0.0;
-    double workdayPieces = 0.0;
-    double restDayPieces = 0.0;
-    double holidayPieces = 0.0;
-};
-
 // The sums with the amounts worked out from them.
 WageFigures figuresOf(const WageFigures &sums, const WageRates &rates, MoneyRounding rounding)
 {
@@ -343,23 +331,7 @@ bool readDaySplits(Database &db, const QString &table, const BoundSql &where, Ye
         const double regular = records->readField(5).toNumber();
         const double overtime = records->readField(6).toNumber();
         const double pieces = records->readField(7).toNumber();
-        DaySplit &split = splits[name.toText()];
-        switch (*type) {
-        case calendar::DayType::Workday:
-        case calendar::DayType::MakeUpWorkday:
-            split.workdayRegular += regular;
-            split.workdayOvertime += overtime;
-            split.workdayPieces += pieces;
-            break;
-        case calendar::DayType::RestDay:
-            split.restDayHours += regular + overtime;
-            split.restDayPieces += pieces;
-            break;
-        case calendar::DayType::Statutory:
-            split.holidayHours += regular + overtime;
-            split.holidayPieces += pieces;
-            break;
-        }
+        splits[name.toText()].add(*type, regular, overtime, pieces);
     }
     const bool whole = known && !records->failed();
     db.closeRecordset(records);
